@@ -1,0 +1,77 @@
+// KESTRAL: floating-point functions written against the x87 coprocessor.
+//
+// Conventions of every function:
+//  - Results are left unrounded in the coprocessor's 80-bit extended format
+//    (long double, returned in ST(0)); the caller rounds when it stores.
+//  - The control word on return is the one at entry; a routine that needs
+//    another rounding direction swaps in a fixed word around its single
+//    rounding instruction only.
+//  - No argument is checked. Out of a function's domain the result is the
+//    coprocessor's masked response (an infinity or a NaN).
+//  - Two-path routines test CoprocessorType at every call: 3 takes the 80387
+//    path, any other value the path that the 80287 can run.
+//  - The routines keep control and status words in static scratch words: they
+//    are not reentrant and must not be called from a signal handler.
+#pragma once
+
+#include <cstdint>
+
+namespace kestral {
+
+// 0 none, 1 8087, 2 80287 (projective infinity after FINIT), 3 80387 or later.
+extern std::int16_t CoprocessorType;
+
+// Start-up.
+std::int16_t DetectCoprocessor();
+void LibraryStartup();
+void ShowCoprocessorBox();
+
+// Makes DetectCoprocessor answer `type` (0 to 3) after its probe, as that
+// generation would; -1 (the default) keeps the probe's answer.
+void SetDetectionOverride(std::int16_t type);
+
+// Screen and keyboard helpers of the start-up.
+void ClearScreen();
+void SetCursor(std::uint8_t column, std::uint8_t row);
+void FlushKeyboard();
+void WaitKey();
+
+// Exponentials and logarithms.
+long double LN(double x);
+long double LOG(double x);
+long double Two2TheX(double x);
+long double EXP(double x);
+long double Ten2TheX(double x);
+long double Expo(double base, double exponent);
+
+// Trigonometric functions.
+long double TAN(double x);
+long double SIN(double x);
+long double COS(double x);
+void SINCOS(double x, double& sine, double& cosine);  // stores the cosine first
+
+// Inverse trigonometric functions.
+long double ARCTAN(double x);
+long double ArcTangent(double x, double y);  // angle of (x, y), 0 to 2*pi
+long double ARCSIN(double x);
+long double ARCCOS(double x);
+
+// Rounding, decomposition, HYPOT and POLY.
+long double CEIL(double x);
+long double FLOOR(double x);
+long double FMOD(double x, double y);
+long double FREXP(double x, std::int16_t& e);
+long double HYPOT(double x, double y);
+long double LDEXP(double x, std::int16_t e);
+long double MODF(double x, double& ip);
+long double POLY(double x, std::int16_t n, const double c[]);
+
+// Hyperbolic functions.
+long double COSH(double x);
+long double SINH(double x);
+long double TANH(double x);
+long double ACOSH(double x);
+long double ASINH(double x);
+long double ATANH(double x);
+
+}  // namespace kestral

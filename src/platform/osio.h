@@ -1,0 +1,30 @@
+// The operating-system calls behind the runtime's files and console.
+//
+// Every create, read, write and close of the runtime goes through the
+// installed table, so a caller (a test, a fault-injection harness) can make
+// any single operation fail with a chosen errno. Each entry follows the POSIX
+// convention: -1 with errno set on failure.
+#pragma once
+
+#include <cstddef>
+#include <sys/types.h>
+
+namespace platform {
+
+struct OsIo {
+  int (*create)(const char* path);  // create or truncate for writing, mode 0666 & ~umask
+  ssize_t (*read)(int fd, void* buf, std::size_t n);
+  ssize_t (*write)(int fd, const void* buf, std::size_t n);
+  int (*close)(int fd);
+};
+
+const OsIo& PosixIo();              // the real calls (retrying on EINTR where harmless)
+const OsIo& CurrentIo();            // the table in use
+void SetIo(const OsIo& io);         // install another table (kept by reference to a copy)
+
+// The DOS error number that a DOS program would have got for `err` (an
+// errno value) from the operation: create, read, write or close.
+enum class IoOp { Create, Read, Write, Close };
+int DosErrorFromErrno(int err, IoOp op);
+
+}  // namespace platform

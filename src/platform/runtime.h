@@ -1,0 +1,30 @@
+// Program end, the exit-procedure chain and runtime errors.
+//
+// The chain is one pointer. Every way out (normal end, Halt, a runtime error,
+// Ctrl-C) walks it: the runtime empties the pointer, calls the handler it held,
+// and repeats until the pointer stays empty. A handler that wants the chain to
+// go on puts back the head it saved when it installed itself.
+#pragma once
+
+namespace platform {
+
+using ExitProcedure = void (*)();
+
+extern ExitProcedure ExitProc;  // head of the exit-procedure chain; nullptr when empty
+
+// Exit codes the runtime itself uses.
+inline constexpr int kExitBreak = 255;  // Ctrl-C / Ctrl-Break
+
+// Ends the program with `code`: walks the exit chain, flushes the standard
+// output, restores the terminal and exits. Never returns.
+[[noreturn]] void Halt(int code);
+
+// Writes "Runtime error NNN at SSSS:OOOO." to standard error and ends the
+// program through Halt's path with `code` as exit code.
+[[noreturn]] void RunError(int code);
+
+// Runtime start-up: standard input and output files, terminal state, signal
+// handling (Ctrl-C, SIGTERM, SIGHUP, SIGPIPE, SIGFPE). Called once by main.
+void InitRuntime();
+
+}  // namespace platform

@@ -1,0 +1,87 @@
+// The runtime's text files: a 128-byte buffer in front of a DOS handle.
+//
+// A write statement writes its items into the buffer, which goes to the OS
+// when it fills, when the file is closed, and (for a character device, such as
+// the console on a terminal) at the end of every statement. Files use CR LF
+// line ends; the standard output uses LF and writes its code page 437 text as
+// UTF-8. After each statement the runtime's I/O check runs: a failed operation
+// ends the program with runtime error = the DOS error number.
+//
+//   Write(f, items...)    one write statement
+//   WriteLn(f, items...)  the same, ended by a line end
+// where an item is a string, a Char{c, width} or a Fixed{value, width, decimals}.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+enum class FileMode : std::uint8_t { Closed, Input, Output };
+
+struct TextFile {
+  int handle = -1;
+  FileMode mode = FileMode::Closed;
+  bool device = false;   // a character device: flushed at the end of every statement
+  bool console = false;  // the standard output: LF line ends, CP437 shown as UTF-8
+  bool atEof = false;    // input: the OS reported end of file
+  bool failed = false;   // output: a flush failed; the buffer was dropped
+  char name[80] = {};
+  std::array<char, 128> buffer{};
+  std::size_t pos = 0;  // output: bytes buffered; input: next byte to read
+  std::size_t end = 0;  // input: bytes in the buffer
+};
+
+extern TextFile Input;   // standard input (the keyboard)
+extern TextFile Output;  // standard output (the screen)
+
+// Items of a write statement.
+struct Char {
+  char c;
+  int width = 0;  // right-aligned in `width` characters
+};
+struct Fixed {
+  long double value;
+  int width;
+  int decimals;
+};
+
+// I/O result of the last operation: 0, or the DOS / runtime error number.
+// Reading it clears it, as the runtime's IOResult does.
+int IOResult();
+// The I/O check: ends the program with runtime error IOResult() if it is not 0.
+void IOCheck();
+
+void Assign(TextFile& f, const char* name);
+void Rewrite(TextFile& f);  // create or replace, open for writing
+void Close(TextFile& f);    // flush and close
+
+void WriteItem(TextFile& f, std::string_view s);
+void WriteItem(TextFile& f, Char c);
+void WriteItem(TextFile& f, Fixed v);
+void WriteLineEnd(TextFile& f);
+// End of a write statement: hand a device's buffer to the OS, then the I/O check.
+void EndStatement(TextFile& f);
+
+template <typename... Items>
+void Write(TextFile& f, const Items&... items) {
+  (WriteItem(f, items), ...);
+  EndStatement(f);
+}
+template <typename... Items>
+void WriteLn(TextFile& f, const Items&... items) {
+  (WriteItem(f, items), ...);
+  WriteLineEnd(f);
+  EndStatement(f);
+}
+
+// Read statement of a signed 32-bit integer: skips blanks and line ends, then
+// reads one token. End of input with no token gives 0; a token that is not a
+// signed 32-bit decimal integer sets I/O error 106. Followed by the I/O check.
+std::int32_t ReadInt32(TextFile& f);
+// Skips the rest of the current input line, its line end included.
+void ReadLn(TextFile& f);
+
+}  // namespace platform
