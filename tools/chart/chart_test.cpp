@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "report.h"
+
+namespace {
+
+const char* const kLabels[28] = {"LN", "LOG", "Two2TheX", "EXP", "Ten2TheX", "Expo", "TAN", "SIN", "COS", "SINCOS",
+                                 "ARCTAN", "ArcTangent", "ARCSIN", "ARCCOS", "CEIL", "FLOOR", "FMOD", "FREXP",
+                                 "HYPOT", "LDEXP", "MODF", "POLY", "COSH", "SINH", "TANH", "ACOSH", "ASINH", "ATANH"};
+
+// A complete report: 28 rows, row 3 widened, row 5 with a zero library time.
+std::string FixedReport() {
+  std::string text = "\r\n           KESTRAL   SYS  Ratio\r\n";
+  for (int i = 0; i < 28; ++i) {
+    std::string label = std::string(kLabels[i]) + ":";
+    label.resize(12, ' ');
+    std::string fields = "  0.05  0.07  1.40";
+    if (i == 2) fields = "  0.051234.5624691.20";
+    if (i == 4) fields = "  0.00  0.00   NAN";
+    if (i == 5) fields = "  0.00  0.01   INF";
+    if (i == 6) fields = " -0.01  0.02 -2.00";
+    text += label + fields + "\r\n";
+  }
+  return text;
+}
+
+int Count(const std::string& s, const std::string& what) {
+  int n = 0;
+  for (std::size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1)) ++n;
+  return n;
+}
+
+TEST(SplitFields, FixedWidthAndWidenedFields) {
+  struct Case {
+    const char* tail;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"  0.05  0.07  1.40", {"0.05", "0.07", "1.40"}},
+      {"  0.051234.5624691.20", {"0.05", "1234.56", "24691.20"}},
+      {" -0.00 -1.25   INF", {"-0.00", "-1.25", "INF"}},
+      {"  -INF   NAN-100.00", {"-INF", "NAN", "-100.00"}},
+      {"  0.05  abc", {}},
+      {"  1.5", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    for (const chart::Field& f : chart::SplitFields(c.tail)) got.push_back(f.text);
+    EXPECT_EQ(got, c.want) << "tail=\"" << c.tail << "\"";
+  }
+}
+
+TEST(ParseReport, ReadsEveryRowInOrder) {
+  chart::ParseResult r = chart::ParseReport(FixedReport(), "x87");
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(r.report.rows.size(), 28u);
+  for (int i = 0; i < 28; ++i) EXPECT_EQ(r.report.rows[i].label, kLabels[i]);
+  EXPECT_DOUBLE_EQ(*r.report.rows[2].sys.value, 1234.56);
+  EXPECT_FALSE(r.report.rows[4].ratio.value.has_value());
+  EXPECT_EQ(r.report.rows[5].ratio.text, "INF");
+}
+
+TEST(ParseReport, RejectsARowLineWithoutThreeFields) {
+  chart::ParseResult r = chart::ParseReport("\r\nLN:           0.05  0.07\r\n", "bad");
+  EXPECT_NE(r.error, "");
+}
+
+TEST(RenderSvg, OneBarPerRowAndReportWithUndrawableRowsMarked) {
+  chart::Report a = chart::ParseReport(FixedReport(), "80387 path").report;
+  chart::Report b = chart::ParseReport(FixedReport(), "80287 <compatible> & path").report;
+  std::string svg = chart::RenderSvg({a, b});
+  EXPECT_EQ(Count(svg, "class=\"bar\""), 2 * 25);         // drawable ratios
+  EXPECT_EQ(Count(svg, "class=\"bar marked\""), 2 * 3);   // NAN, INF and a negative ratio
+  EXPECT_EQ(Count(svg, "class=\"legend\""), 2);
+  EXPECT_EQ(Count(svg, "<title>"), 2 * 28);
+  EXPECT_NE(svg.find("&lt;compatible&gt; &amp; path"), std::string::npos);
+  EXPECT_EQ(svg.find("<compatible>"), std::string::npos);
+  // The ratio 1 is on the axis, drawn in black.
+  EXPECT_NE(svg.find("stroke=\"black\""), std::string::npos);
+  // Every element that is opened is closed: no stray '<' inside text.
+  EXPECT_EQ(Count(svg, "<svg"), 1);
+  EXPECT_EQ(Count(svg, "</svg>"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// velkorin-chart: draws one or more velkorin reports as an SVG bar chart.
+//
+//   velkorin-chart [-o OUT.svg] REPORT[=NAME] ...
+//
+// Each REPORT is a VELKORIN.DAT file; NAME (default: the file name) labels
+// it in the legend. The SVG goes to OUT.svg or to standard output.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "report.h"
+
+namespace {
+
+int Usage(std::FILE* to, int code) {
+  std::fputs("usage: velkorin-chart [-o OUT.svg] REPORT[=NAME] ...\n", to);
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<chart::Report> reports;
+  const char* out_path = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") return Usage(stdout, 0);
+    if (arg == "-o") {
+      if (++i == argc) return Usage(stderr, 2);
+      out_path = argv[i];
+      continue;
+    }
+    std::string path = arg, name = arg;
+    if (std::size_t eq = arg.find('='); eq != std::string::npos) {
+      path = arg.substr(0, eq);
+      name = arg.substr(eq + 1);
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "velkorin-chart: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+      return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    chart::ParseResult parsed = chart::ParseReport(text.str(), name);
+    if (!parsed.error.empty()) {
+      std::fprintf(stderr, "velkorin-chart: %s: %s\n", path.c_str(), parsed.error.c_str());
+      return 1;
+    }
+    reports.push_back(std::move(parsed.report));
+  }
+  if (reports.empty()) return Usage(stderr, 2);
+
+  std::string svg = chart::RenderSvg(reports);
+  if (out_path) {
+    std::ofstream out(out_path, std::ios::binary);
+    out << svg;
+    if (!out.flush()) {
+      std::fprintf(stderr, "velkorin-chart: cannot write %s\n", out_path);
+      return 1;
+    }
+  } else {
+    std::cout << svg;
+    if (!std::cout.flush()) return 1;
+  }
+  return 0;
+}
