@@ -25,6 +25,10 @@ class InputClock {
   virtual std::uint64_t Now() = 0;
 };
 
+// Input clocks in `ns` nanoseconds, rounded down: ns * 1193181667 / 10^12,
+// exact in integers.
+std::uint64_t InputClocksFromNs(std::uint64_t ns);
+
 // The OS monotonic clock, converted to input clocks.
 class MonotonicInputClock final : public InputClock {
  public:
