@@ -1,1 +1,97 @@
-// Placeholder until this unit is written.
+// The operating-system calls behind the runtime's files and console.
+#include "platform/osio.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+int PosixCreate(const char* path) {
+  int fd;
+  do {
+    fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Not retried on EINTR: a signal during a read from the keyboard is how
+// Ctrl-C reaches the runtime, which checks for it and then reads again.
+ssize_t PosixRead(int fd, void* buf, std::size_t n) { return ::read(fd, buf, n); }
+
+// Writes everything it can: an interrupted or partial write goes on with the
+// rest. It returns a short count only when a later part fails or the OS
+// accepts nothing more, which the caller takes as a write error.
+ssize_t PosixWrite(int fd, const void* buf, std::size_t n) {
+  const auto* bytes = static_cast<const char*>(buf);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t w = ::write(fd, bytes + done, n - done);
+    if (w > 0) {
+      done += static_cast<std::size_t>(w);
+    } else if (w < 0 && errno == EINTR) {
+      continue;
+    } else if (done == 0) {
+      return w;
+    } else {
+      break;
+    }
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// Never retried: Linux releases the descriptor even when close reports EINTR,
+// and a second close could hit a descriptor opened since.
+int PosixClose(int fd) { return ::close(fd); }
+
+constexpr OsIo kPosixIo{PosixCreate, PosixRead, PosixWrite, PosixClose};
+
+OsIo& Installed() {
+  static OsIo io = kPosixIo;
+  return io;
+}
+
+}  // namespace
+
+const OsIo& PosixIo() { return kPosixIo; }
+const OsIo& CurrentIo() { return Installed(); }
+void SetIo(const OsIo& io) { Installed() = io; }
+
+int DosErrorFromErrno(int err, IoOp op) {
+  switch (err) {
+    case ENOENT:
+      return op == IoOp::Create ? 3 : 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return 5;
+    case EBADF:
+      return 6;
+    case ENOMEM:
+      return 8;
+    default:
+      break;
+  }
+  switch (op) {
+    case IoOp::Create:
+      return 5;
+    case IoOp::Read:
+      return 100;
+    case IoOp::Write:
+    case IoOp::Close:
+      return 101;
+  }
+  return 101;
+}
+
+}  // namespace platform

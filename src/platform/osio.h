@@ -24,6 +24,22 @@ void SetIo(const OsIo& io);         // install another table (kept by reference 
 
 // The DOS error number that a DOS program would have got for `err` (an
 // errno value) from the operation: create, read, write or close.
+//
+//   errno                                  create  read  write  close
+//   ENOENT                                    3      2     2      2
+//   ENOTDIR, ENAMETOOLONG, ELOOP              3      3     3      3
+//   EMFILE, ENFILE                            4      4     4      4
+//   EACCES, EPERM, EROFS, EISDIR, ETXTBSY     5      5     5      5
+//   EBADF                                     6      6     6      6
+//   ENOMEM                                    8      8     8      8
+//   ENOSPC, EDQUOT                            5    100   101    101
+//   anything else                             5    100   101    101
+//
+// A create fails with ENOENT only when a directory of the path is missing, so
+// it is "path not found". A full directory refuses a create with "access
+// denied" under DOS. Every other failed or short write (EPIPE, EIO, EFBIG...)
+// is "disk write error", every other failed read "disk read error", and a
+// failing close (a deferred write that did not make it) is a write error.
 enum class IoOp { Create, Read, Write, Close };
 int DosErrorFromErrno(int err, IoOp op);
 

@@ -16,12 +16,16 @@ extern ExitProcedure ExitProc;  // head of the exit-procedure chain; nullptr whe
 inline constexpr int kExitBreak = 255;  // Ctrl-C / Ctrl-Break
 
 // Ends the program with `code`: walks the exit chain, flushes the standard
-// output, restores the terminal and exits. Never returns.
+// output, restores the terminal and exits. Never returns. A Halt or runtime
+// error raised by a handler of the chain replaces the exit code (and the
+// pending error report) and the walk goes on with the rest of the chain.
 [[noreturn]] void Halt(int code);
 
 // Writes "Runtime error NNN at SSSS:OOOO." to standard error and ends the
 // program through Halt's path with `code` as exit code.
 [[noreturn]] void RunError(int code);
+// The same for a fault at a known code address (the SIGFPE handler's path).
+[[noreturn]] void RunErrorAt(int code, const void* address);
 
 // Runtime start-up: standard input and output files, terminal state, signal
 // handling (Ctrl-C, SIGTERM, SIGHUP, SIGPIPE, SIGFPE). Called once by main.

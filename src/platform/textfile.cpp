@@ -1,1 +1,239 @@
-// Placeholder until this unit is written.
+// The runtime's text files.
+#include "platform/textfile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "platform/console.h"
+#include "platform/numfmt.h"
+#include "platform/osio.h"
+#include "platform/runtime.h"
+
+namespace platform {
+namespace {
+
+constexpr int kErrorDiskWrite = 101;
+constexpr int kErrorNotAssigned = 102;
+constexpr int kErrorNotOpen = 103;
+constexpr int kErrorNotOpenForInput = 104;
+constexpr int kErrorNotOpenForOutput = 105;
+constexpr int kErrorInvalidNumber = 106;
+
+// Handles 0 to 2 belong to the process, not to a file: Close leaves them open.
+constexpr int kFirstFileHandle = 3;
+
+TextFile StandardFile(int handle, FileMode mode) {
+  TextFile f;
+  f.handle = handle;
+  f.mode = mode;
+  f.console = mode == FileMode::Output;
+  f.assigned = true;
+  return f;
+}
+
+int& InOutRes() {
+  static int result = 0;
+  return result;
+}
+
+// True when `f` is open in `mode` and no earlier error is pending; otherwise
+// records the runtime's error for the wrong mode.
+bool Ready(const TextFile& f, FileMode mode) {
+  if (InOutRes() != 0) return false;
+  if (f.mode == mode) return true;
+  if (f.mode == FileMode::Closed) {
+    InOutRes() = kErrorNotOpen;
+  } else {
+    InOutRes() = mode == FileMode::Output ? kErrorNotOpenForOutput : kErrorNotOpenForInput;
+  }
+  return false;
+}
+
+// Hands the buffer to the OS. The buffer is emptied before the write, so a
+// failed or short write loses those bytes instead of repeating them later.
+void Flush(TextFile& f, bool checkBreak, bool reportErrors) {
+  if (f.pos == 0 || f.failed) return;
+  std::string_view bytes(f.buffer.data(), f.pos);
+  std::string shown;
+  if (f.console) {
+    if (checkBreak) CheckBreak();  // a pending Ctrl-C ends the program here
+    shown = Cp437ToUtf8(bytes);
+    bytes = shown;
+  }
+  f.pos = 0;
+  const ssize_t written = CurrentIo().write(f.handle, bytes.data(), bytes.size());
+  if (written == static_cast<ssize_t>(bytes.size())) return;
+  const int err = errno;
+  f.failed = true;
+  if (reportErrors) {
+    InOutRes() = written < 0 ? DosErrorFromErrno(err, IoOp::Write) : kErrorDiskWrite;
+  }
+}
+
+void Store(TextFile& f, std::string_view s) {
+  if (!Ready(f, FileMode::Output)) return;
+  if (f.failed) {
+    InOutRes() = kErrorDiskWrite;
+    return;
+  }
+  while (!s.empty()) {
+    const std::size_t n = std::min(s.size(), f.buffer.size() - f.pos);
+    std::memcpy(f.buffer.data() + f.pos, s.data(), n);
+    f.pos += n;
+    s.remove_prefix(n);
+    if (f.pos == f.buffer.size()) {
+      Flush(f, true, true);
+      if (InOutRes() != 0) return;
+    }
+  }
+}
+
+// Refills an input buffer; false at end of input or on a read error.
+bool Refill(TextFile& f) {
+  if (f.atEof) return false;
+  for (;;) {
+    const ssize_t n = CurrentIo().read(f.handle, f.buffer.data(), f.buffer.size());
+    const int err = errno;
+    if (f.handle == 0) CheckBreak();  // Ctrl-C typed at the keyboard
+    if (n > 0) {
+      f.pos = 0;
+      f.end = static_cast<std::size_t>(n);
+      return true;
+    }
+    if (n == 0) {
+      f.atEof = true;
+      return false;
+    }
+    if (err == EINTR) continue;
+    InOutRes() = DosErrorFromErrno(err, IoOp::Read);
+    return false;
+  }
+}
+
+// The next input byte, not consumed; false at end of input or on an error.
+bool Peek(TextFile& f, char& c) {
+  if (f.pos >= f.end && !Refill(f)) return false;
+  c = f.buffer[f.pos];
+  return true;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+TextFile Input = StandardFile(0, FileMode::Input);
+TextFile Output = StandardFile(1, FileMode::Output);
+
+int IOResult() {
+  const int result = InOutRes();
+  InOutRes() = 0;
+  return result;
+}
+
+void IOCheck() {
+  const int result = IOResult();
+  if (result != 0) RunErrorAt(result, __builtin_return_address(0));
+}
+
+void Assign(TextFile& f, const char* name) {
+  f = TextFile{};
+  f.assigned = true;
+  const std::size_t length = std::strlen(name);
+  if (length < sizeof f.name) std::memcpy(f.name, name, length + 1);
+}
+
+void Rewrite(TextFile& f) {
+  if (InOutRes() != 0) return;
+  if (!f.assigned) {
+    InOutRes() = kErrorNotAssigned;
+    return;
+  }
+  if (f.mode != FileMode::Closed) {
+    Close(f);
+    if (InOutRes() != 0) return;
+  }
+  const int fd = CurrentIo().create(f.name);
+  if (fd < 0) {
+    InOutRes() = DosErrorFromErrno(errno, IoOp::Create);
+    return;
+  }
+  f.handle = fd;
+  f.mode = FileMode::Output;
+  f.device = isatty(fd) == 1;
+  f.console = false;
+  f.failed = false;
+  f.atEof = false;
+  f.pos = 0;
+  f.end = 0;
+}
+
+void Close(TextFile& f) {
+  if (f.mode == FileMode::Closed || InOutRes() != 0) return;
+  if (f.mode == FileMode::Output) Flush(f, true, true);
+  if (f.handle >= kFirstFileHandle && CurrentIo().close(f.handle) != 0 && InOutRes() == 0) {
+    InOutRes() = DosErrorFromErrno(errno, IoOp::Close);
+  }
+  if (f.handle >= kFirstFileHandle) f.handle = -1;
+  f.mode = FileMode::Closed;
+  f.pos = 0;
+  f.end = 0;
+}
+
+void WriteItem(TextFile& f, std::string_view s) { Store(f, s); }
+
+void WriteItem(TextFile& f, Char c) {
+  if (c.width > 1) Store(f, std::string(static_cast<std::size_t>(c.width - 1), ' '));
+  Store(f, std::string_view(&c.c, 1));
+}
+
+void WriteItem(TextFile& f, Fixed v) { Store(f, FormatFixed(v.value, v.width, v.decimals)); }
+
+void WriteLineEnd(TextFile& f) { Store(f, f.console ? "\n" : "\r\n"); }
+
+void EndStatement(TextFile& f) {
+  if (f.mode == FileMode::Output && f.device && InOutRes() == 0) Flush(f, true, true);
+  IOCheck();
+}
+
+void FlushForExit(TextFile& f) {
+  if (f.mode == FileMode::Output) Flush(f, false, false);
+}
+
+std::int32_t ReadInt32(TextFile& f) {
+  std::int32_t value = 0;
+  if (Ready(f, FileMode::Input)) {
+    char c;
+    while (Peek(f, c) && IsBlank(c)) ++f.pos;
+    if (InOutRes() == 0 && Peek(f, c)) {
+      std::string token;
+      while (Peek(f, c) && !IsBlank(c)) {
+        token.push_back(c);
+        ++f.pos;
+      }
+      if (InOutRes() == 0) {
+        if (const auto parsed = ParseInt32(token)) {
+          value = *parsed;
+        } else {
+          InOutRes() = kErrorInvalidNumber;
+        }
+      }
+    }
+  }
+  IOCheck();
+  return value;
+}
+
+void ReadLn(TextFile& f) {
+  if (Ready(f, FileMode::Input)) {
+    char c;
+    while (Peek(f, c)) {
+      ++f.pos;
+      if (c == '\n') break;
+    }
+  }
+  IOCheck();
+}
+
+}  // namespace platform

@@ -28,7 +28,8 @@ struct TextFile {
   bool console = false;  // the standard output: LF line ends, CP437 shown as UTF-8
   bool atEof = false;    // input: the OS reported end of file
   bool failed = false;   // output: a flush failed; the buffer was dropped
-  char name[80] = {};
+  bool assigned = false;  // Assign has given the file a name
+  char name[80] = {};     // a name that does not fit is kept empty (create fails)
   std::array<char, 128> buffer{};
   std::size_t pos = 0;  // output: bytes buffered; input: next byte to read
   std::size_t end = 0;  // input: bytes in the buffer
@@ -49,7 +50,15 @@ struct Fixed {
 };
 
 // I/O result of the last operation: 0, or the DOS / runtime error number.
-// Reading it clears it, as the runtime's IOResult does.
+// Reading it clears it, as the runtime's IOResult does. While it is not 0,
+// every further file operation is skipped.
+//
+// Errors of the runtime itself: 102 file not assigned (Rewrite), 103 file not
+// open, 104 not open for input, 105 not open for output, 106 invalid numeric
+// format. A flush that fails drops the buffer (so no byte is written twice)
+// and marks the file failed: later writes to it are not attempted and give
+// 101, and its Close only releases the handle. Close of a closed file does
+// nothing.
 int IOResult();
 // The I/O check: ends the program with runtime error IOResult() if it is not 0.
 void IOCheck();
@@ -76,6 +85,10 @@ void WriteLn(TextFile& f, const Items&... items) {
   WriteLineEnd(f);
   EndStatement(f);
 }
+
+// Program end: hands what is still buffered to the OS, ignoring any error and
+// without looking for Ctrl-C. Used for the standard output by Halt.
+void FlushForExit(TextFile& f);
 
 // Read statement of a signed 32-bit integer: skips blanks and line ends, then
 // reads one token. End of input with no token gives 0; a token that is not a
