@@ -1,1 +1,206 @@
-// Placeholder until this unit is written.
+// Rounding, decomposition, HYPOT and POLY.
+//
+// Each routine is one straight-line x87 sequence (a counted loop in POLY)
+// that leaves its result alone in ST(0). They keep their scratch words in the
+// second area: CEIL, FLOOR and MODF hold the caller's control word in
+// Area2.SavedCW between their save and their restore, FREXP takes its zero
+// test through Area2.StatusScratch.
+//
+// The rounding windows clear the sticky exception flags (FNCLEX) right before
+// loading a fixed word: the fixed words unmask invalid, zero divide and
+// overflow, and a flag left by an earlier masked operation would otherwise
+// become pending and trap on the next coprocessor instruction.
+
+#include "kestral/areas.h"
+
+namespace kestral {
+
+// ceil(x) = x rounded to an integer toward plus infinity. FRNDINT is exact
+// and raises nothing for finite, infinite or quiet NaN operands, and an SNaN
+// became quiet when it was loaded, before the window. 1 register.
+long double CEIL(double x) {
+  long double r;
+  asm volatile(
+      "fldl %[x]\n\t"         // st: x
+      "fnstcw %[saved]\n\t"
+      "fnclex\n\t"
+      "fldcw %[up]\n\t"
+      "frndint\n\t"           // st: ceil(x)
+      "fldcw %[saved]"
+      : "=t"(r), [saved] "=m"(Area2.SavedCW)
+      : [x] "m"(x), [up] "m"(Area2.RoundUpCW));
+  return r;
+}
+
+// floor(x): as CEIL, toward minus infinity. 1 register.
+long double FLOOR(double x) {
+  long double r;
+  asm volatile(
+      "fldl %[x]\n\t"         // st: x
+      "fnstcw %[saved]\n\t"
+      "fnclex\n\t"
+      "fldcw %[down]\n\t"
+      "frndint\n\t"           // st: floor(x)
+      "fldcw %[saved]"
+      : "=t"(r), [saved] "=m"(Area2.SavedCW)
+      : [x] "m"(x), [down] "m"(Area2.RoundDownCW));
+  return r;
+}
+
+// x - y * trunc(x / y), sign of x, from one FPREM step. The remainder is
+// exact and complete when the exponents of x and y differ by less than 64;
+// beyond that the result is the partial remainder of that step (no loop on
+// C2). y = 0 or an infinite x is invalid: the indefinite NaN. 2 registers.
+long double FMOD(double x, double y) {
+  long double r;
+  asm volatile(
+      "fldl %[y]\n\t"         // st: y
+      "fldl %[x]\n\t"         // st: x, y
+      "fprem\n\t"             // st: r, y
+      "fstp %%st(1)"          // st: r
+      : "=t"(r)
+      : [x] "m"(x), [y] "m"(y)
+      : "st(1)");
+  return r;
+}
+
+// x = m * 2^e with 0.5 <= |m| < 1. FXTRACT gives s * 2^k with 1 <= |s| < 2,
+// so m = s * 0.5 and e = k + 1, both exact. Zero gives +0 and e = 0. The test
+// is C3 alone, which FTST also sets for a NaN: a NaN takes the zero branch
+// too. 2 registers.
+long double FREXP(double x, std::int16_t& e) {
+  long double v;
+  asm volatile(
+      "fldl %[x]\n\t"         // st: x
+      "ftst\n\t"
+      "fnstsw %[sw]"
+      : "=t"(v), [sw] "=m"(Area2.StatusScratch)
+      : [x] "m"(x));
+  if (Area2.StatusScratch & kC3) {
+    e = 0;
+    asm volatile(
+        "fstp %%st(0)\n\t"    // st: (empty)
+        "fldz"                // st: +0
+        : "+t"(v));
+    return v;
+  }
+  asm volatile(
+      "fxtract\n\t"           // st: s, k
+      "fxch\n\t"              // st: k, s
+      "faddl %[one]\n\t"      // st: k + 1, s
+      "fistps %[e]\n\t"       // st: s
+      "fmull %[half]"         // st: m
+      : "+t"(v), [e] "=m"(e)
+      : [one] "m"(Area2.One), [half] "m"(Area2.Half)
+      : "st(1)");
+  return v;
+}
+
+// sqrt(y*y + x*x) without scaling: the square of any finite Double and the
+// sum of two such squares lie well inside the extended exponent range, so
+// nothing overflows or underflows before the root. 2 registers.
+long double HYPOT(double x, double y) {
+  long double r;
+  asm volatile(
+      "fldl %[y]\n\t"             // st: y
+      "fmul %%st(0), %%st\n\t"    // st: y^2
+      "fldl %[x]\n\t"             // st: x, y^2
+      "fmul %%st(0), %%st\n\t"    // st: x^2, y^2
+      "faddp\n\t"                 // st: y^2 + x^2
+      "fsqrt"                     // st: hypot
+      : "=t"(r)
+      : [x] "m"(x), [y] "m"(y)
+      : "st(1)");
+  return r;
+}
+
+// x * 2^e by FSCALE, exact unless the result leaves the extended range
+// (then an infinity, a denormal or zero). Every 16-bit e is within the
+// scale range of the 80287 and later. 2 registers.
+long double LDEXP(double x, std::int16_t e) {
+  long double r;
+  asm volatile(
+      "filds %[e]\n\t"        // st: e
+      "fldl %[x]\n\t"         // st: x, e
+      "fscale\n\t"            // st: x * 2^e, e
+      "fstp %%st(1)"          // st: x * 2^e
+      : "=t"(r)
+      : [x] "m"(x), [e] "m"(e)
+      : "st(1)");
+  return r;
+}
+
+// Integer part toward zero into ip, fractional part x - ip as the result.
+// The window opens before x is loaded, so an SNaN argument traps inside it
+// (invalid is unmasked there). The integer part of a Double is a Double, so
+// the store is exact; the subtraction runs under the caller's word: for an
+// integral x it gives x - x, +0 under rounding to nearest. 2 registers.
+long double MODF(double x, double& ip) {
+  long double r;
+  asm volatile(
+      "fnstcw %[saved]\n\t"
+      "fnclex\n\t"
+      "fldcw %[chop]\n\t"
+      "fldl %[x]\n\t"         // st: x
+      "fld %%st(0)\n\t"       // st: x, x
+      "frndint\n\t"           // st: i, x
+      "fldcw %[saved]\n\t"
+      "fstl %[ip]\n\t"        // st: i, x
+      "fsubrp"                // st: x - i
+      : "=t"(r), [saved] "=m"(Area2.SavedCW), [ip] "=m"(ip)
+      : [x] "m"(x), [chop] "m"(Area2.ChopCW)
+      : "st(1)");
+  return r;
+}
+
+// c[0] + c[1]*x + ... + c[n]*x^n by Horner's rule from the leading
+// coefficient down, ((0 + c[n])*x + ... + c[1])*x + c[0], every step in
+// extended precision. The 80387 path reads x from memory: 1 register. A
+// negative degree is taken as 0: no iteration, the result is 0 + c[0].
+long double POLY(double x, std::int16_t n, const double c[]) {
+  long count = n > 0 ? n : 0;
+  const double* p = c + count;  // c[n]
+  long double r;
+  if (Has387()) {
+    asm volatile(
+        "fldz\n\t"            // st: s = 0
+        "test %[k], %[k]\n\t"
+        "jz 2f\n"
+        "1:\n\t"
+        "faddl (%[p])\n\t"    // st: s + c[i]
+        "sub $8, %[p]\n\t"
+        "fmull %[x]\n\t"      // st: s = (s + c[i]) * x
+        "dec %[k]\n\t"
+        "jnz 1b\n"
+        "2:\n\t"
+        "faddl (%[p])"        // st: s + c[0]
+        : "=t"(r), [p] "+r"(p), [k] "+r"(count)
+        : [x] "m"(x)
+        : "cc", "memory");  // memory: reads c[0..n]
+    return r;
+  }
+  // The same operations in the same order, x held in ST(1) instead of being
+  // read from memory (the extended copy of a Double is exact, so the
+  // products are the same): 2 registers.
+  asm volatile(
+      "fldz\n\t"              // st: s = 0
+      "test %[k], %[k]\n\t"
+      "jz 2f\n\t"
+      "fldl %[x]\n\t"         // st: x, s
+      "fxch\n"                // st: s, x
+      "1:\n\t"
+      "faddl (%[p])\n\t"      // st: s + c[i], x
+      "sub $8, %[p]\n\t"
+      "fmul %%st(1), %%st\n\t"  // st: s = (s + c[i]) * x, x
+      "dec %[k]\n\t"
+      "jnz 1b\n\t"
+      "fstp %%st(1)\n"        // st: s
+      "2:\n\t"
+      "faddl (%[p])"          // st: s + c[0]
+      : "=t"(r), [p] "+r"(p), [k] "+r"(count)
+      : [x] "m"(x)
+      : "st(1)", "cc", "memory");
+  return r;
+}
+
+}  // namespace kestral
