@@ -1,1 +1,65 @@
-// Placeholder until this unit is written.
+#include "platform/dos.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/console.h"
+#include "platform/osio.h"
+#include "platform/runtime.h"
+#include "platform/textfile.h"
+
+namespace platform {
+namespace {
+
+constexpr std::uint8_t kVideoInterrupt = 0x10;
+constexpr std::uint8_t kDosInterrupt = 0x21;
+
+constexpr std::uint8_t kSetCursorPosition = 0x02;  // INT 10h
+constexpr std::uint8_t kReadKeyNoEcho = 0x08;      // INT 21h
+constexpr std::uint8_t kFlushKeyboard = 0x0C;      // INT 21h, then the input function in AL
+
+std::uint8_t High(std::uint16_t word) { return static_cast<std::uint8_t>(word >> 8); }
+std::uint8_t Low(std::uint16_t word) { return static_cast<std::uint8_t>(word & 0xFF); }
+void SetLow(std::uint16_t& word, std::uint8_t value) { word = MakeWord(High(word), value); }
+
+// The cursor on the screen is the terminal's: ESC [ row ; column H, both
+// counted from 1. Redirected output has no cursor to move.
+void SetCursor(std::uint8_t page, std::uint8_t row, std::uint8_t column) {
+  if (page != 0 || !StdoutIsTerminal()) return;
+  // The move must land after the text written before it.
+  EndStatement(Output);
+  char sequence[16];
+  const int length = std::snprintf(sequence, sizeof sequence, "\x1b[%u;%uH", row + 1u, column + 1u);
+  const ssize_t written = CurrentIo().write(1, sequence, static_cast<std::size_t>(length));
+  if (written == length) return;
+  // A short write means the OS took nothing more: the runtime's disk write error.
+  RunError(DosErrorFromErrno(written < 0 ? errno : 0, IoOp::Write));
+}
+
+// DOS keeps ASCII 0 for "extended key follows"; here it also stands for the
+// end of redirected input, where DOS would wait for ever.
+std::uint8_t KeyToAl(int key) { return key < 0 ? 0 : static_cast<std::uint8_t>(key); }
+
+}  // namespace
+
+void Intr(std::uint8_t interrupt, Registers& regs) {
+  const std::uint8_t ah = High(regs.ax);
+  const std::uint8_t al = Low(regs.ax);
+  switch (interrupt) {
+    case kVideoInterrupt:
+      if (ah == kSetCursorPosition) SetCursor(High(regs.bx), High(regs.dx), Low(regs.dx));
+      break;
+    case kDosInterrupt:
+      if (ah == kFlushKeyboard) {
+        FlushKeyboard();
+        if (al == kReadKeyNoEcho) SetLow(regs.ax, KeyToAl(ReadKey()));
+      } else if (ah == kReadKeyNoEcho) {
+        SetLow(regs.ax, KeyToAl(ReadKey()));
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace platform

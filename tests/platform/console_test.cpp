@@ -1,0 +1,246 @@
+// End-to-end: console_probe run in a pseudo-terminal (and on pipes), its
+// cursor moves, key reads, signals and the terminal attributes it leaves.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+namespace {
+
+constexpr const char* kProbe = CONSOLE_PROBE;
+constexpr auto kBound = std::chrono::seconds(10);  // no step of a case takes longer
+
+using Deadline = std::chrono::steady_clock::time_point;
+Deadline After(std::chrono::seconds s) { return std::chrono::steady_clock::now() + s; }
+int MillisLeft(Deadline d) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(d - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+bool SameAttributes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// The probe on the slave side of a fresh pseudo-terminal, as its session
+// leader, so that Ctrl-C typed on the master raises SIGINT in it. The test
+// keeps its own descriptor of the slave to read the attributes from.
+class PtyChild {
+ public:
+  explicit PtyChild(const char* mode) {
+    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+    tcgetattr(slave_, &initial_);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(master_);
+      if (login_tty(slave_) != 0) _exit(126);
+      execl(kProbe, kProbe, mode, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    fcntl(master_, F_SETFL, O_NONBLOCK);
+  }
+  ~PtyChild() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+  }
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  const termios& initial() const { return initial_; }
+  const std::string& output() const { return output_; }
+
+  termios Attributes() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+  }
+
+  void Type(const std::string& bytes) const {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Collects output until it holds `marker`.
+  bool WaitFor(const std::string& marker) {
+    const Deadline d = After(kBound);
+    while (output_.find(marker) == std::string::npos) {
+      if (MillisLeft(d) == 0 || !Drain(MillisLeft(d))) return false;
+    }
+    return true;
+  }
+
+  // The probe is inside its key read once the terminal shows echo off.
+  bool WaitForEchoOff() const {
+    const Deadline d = After(kBound);
+    while ((Attributes().c_lflag & ECHO) != 0) {
+      if (MillisLeft(d) == 0) return false;
+      poll(nullptr, 0, 1);
+    }
+    return true;
+  }
+
+  // The exit status, or -1 if the probe did not end in time (then killed).
+  int Wait() {
+    const Deadline d = After(kBound);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (MillisLeft(d) == 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        reaped_ = true;
+        return -1;
+      }
+      Drain(10);
+    }
+    reaped_ = true;
+    while (Drain(0)) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  }
+
+ private:
+  // Reads what the master has within `timeoutMs`; false if nothing came.
+  bool Drain(int timeoutMs) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0 || (p.revents & POLLIN) == 0) return false;
+    char buf[512];
+    const ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) return false;
+    output_.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  termios initial_{};
+  std::string output_;
+};
+
+std::string Printable(const std::string& s) {
+  std::string out;
+  for (const unsigned char c : s) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+TEST(ConsolePty, CursorMovesLandInOrderWithTheText) {
+  PtyChild child("screen");
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.WaitFor("ready>")) << Printable(child.output());
+  // Rows and columns from 0 on the PC, from 1 on the terminal; page 1 is not shown.
+  EXPECT_EQ(child.output(), "A\x1b[4;8HX\x1b[1;1HYready>") << Printable(child.output());
+}
+
+// What ends the key read, and how the probe ends: exit code, what it wrote
+// after "ready>" (a key typed with echo on would show there), and the
+// terminal attributes it leaves, which must be the ones it found.
+TEST(ConsolePty, KeyReadEndsAndTheTerminalIsRestored) {
+  struct Case {
+    const char* name;
+    const char* typed;  // bytes typed at the keyboard, or
+    int signo;          // a signal sent to the probe
+    int exitCode;
+    const char* tail;
+  };
+  const Case cases[] = {
+      {"key", "k", 0, 3, "ready><107>\r\n[exit]"},
+      {"ctrl-c", "\x03", 0, 255, "ready>[exit]"},
+      {"ctrl-backslash", "\x1c", 0, 255, "ready>[exit]"},
+      {"sigterm", nullptr, SIGTERM, 128 + SIGTERM, "ready>[exit]"},
+      {"sighup", nullptr, SIGHUP, 128 + SIGHUP, "ready>[exit]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyChild child("screen");
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.WaitFor("ready>")) << Printable(child.output());
+    ASSERT_TRUE(child.WaitForEchoOff());
+    if (c.typed != nullptr) {
+      child.Type(c.typed);
+    } else {
+      kill(child.pid(), c.signo);
+    }
+    EXPECT_EQ(child.Wait(), c.exitCode);
+    const std::string& out = child.output();
+    const std::size_t ready = out.find("ready>");
+    EXPECT_EQ(Printable(out.substr(ready)), Printable(c.tail));
+    EXPECT_TRUE(SameAttributes(child.Attributes(), child.initial()));
+  }
+}
+
+// Ctrl-C then Ctrl-\ while the program does no console I/O: the second
+// signal ends it at once, without the exit chain, with the terminal restored.
+TEST(ConsolePty, SecondSignalEndsTheProgramAtOnce) {
+  PtyChild child("busy");
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.WaitFor("ready>")) << Printable(child.output());
+  ASSERT_FALSE(SameAttributes(child.Attributes(), child.initial()));
+  child.Type("\x03\x1c");
+  EXPECT_EQ(child.Wait(), 255);
+  EXPECT_EQ(Printable(child.output()), "ready>");
+  EXPECT_TRUE(SameAttributes(child.Attributes(), child.initial()));
+}
+
+// Redirected handles: no cursor sequences, the flush keeps piped input, the
+// key read takes one byte and leaves the rest to line input, and at end of
+// input the key is 0.
+TEST(ConsolePipes, KeyReadTakesOneByte) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[0]), close(in[1]), close(out[0]), close(out[1]);
+    execl(kProbe, kProbe, "pipe", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  ASSERT_EQ(write(in[1], "a42\n", 4), 4);
+  close(in[1]);
+
+  std::string output;
+  const Deadline d = After(kBound);
+  for (;;) {
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, MillisLeft(d)) <= 0) break;
+    char buf[256];
+    const ssize_t n = read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    output.append(buf, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  int status = 0;
+  if (MillisLeft(d) == 0) kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(output.find("AX<97><42><0>\n"), std::string::npos) << Printable(output);
+  EXPECT_EQ(output.find('\x1b'), std::string::npos) << Printable(output);
+}
+
+}  // namespace
