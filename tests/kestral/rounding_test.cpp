@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kestral/kestral.h"
+#include "platform/runtime.h"
 #include "support/mpfr_oracle.h"
 #include "support/x87_state.h"
 
@@ -344,6 +345,18 @@ TEST_P(Rounding, StickyFlagsBeforeTheWindowDoNotTrap) {
     EXPECT_TRUE(SameBits(frac, -0.5L)) << Show(-2.5, -0.5, frac);
     EXPECT_EQ(ip, -2.0);
   }
+}
+
+// MODF loads its argument inside its window, where invalid is unmasked: a
+// signalling NaN traps there, and the runtime reports the invalid operation.
+TEST_P(Rounding, ModfOfASignallingNaNEndsInRuntimeError207) {
+  EXPECT_EXIT(
+      {
+        platform::InitRuntime();
+        double ip;
+        g_sink = MODF(kSNaN, ip);
+      },
+      ::testing::ExitedWithCode(207), "Runtime error 207");
 }
 
 // --- Accuracy over the benchmark's ranges --------------------------------------

@@ -3,12 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "kestral/kestral.h"
 #include "kestral/startup.h"
+#include "platform/runtime.h"
+#include "platform/textfile.h"
 #include "support/x87_state.h"
 
 namespace {
@@ -89,6 +98,88 @@ TEST(CoprocessorBox, LinesAreTheCodePage437FrameByteForByte) {
       ASSERT_EQ(want[i].size(), kBoxWidth);
       EXPECT_EQ(BoxText(lines[i]), want[i]) << "type " << c.type << " line " << i;
     }
+  }
+}
+
+// --- The start-up on a redirected console ---------------------------------------
+
+// What a child wrote to its standard output (a file) and how it ended.
+struct ChildRun {
+  int status = -1;
+  std::string out;
+};
+
+// Runs `body` in a child whose standard input is a pipe holding `keys` and
+// whose standard output is a file; the child ends through Halt(0) if `body`
+// returns.
+ChildRun RunRedirected(std::string_view keys, std::int16_t type, void (*body)(std::int16_t)) {
+  char path[] = "/tmp/kestral_startup_XXXXXX";
+  int out_fd = mkstemp(path);
+  int in_pipe[2];
+  if (out_fd < 0 || pipe(in_pipe) != 0) return {};
+  if (write(in_pipe[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) return {};
+  close(in_pipe[1]);
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in_pipe[0], 0);
+    dup2(out_fd, 1);
+    platform::InitRuntime();
+    body(type);
+    platform::Halt(0);
+  }
+  close(in_pipe[0]);
+  close(out_fd);
+  ChildRun run;
+  waitpid(pid, &run.status, 0);
+  std::ifstream file(path, std::ios::binary);
+  run.out.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  unlink(path);
+  return run;
+}
+
+// The console shows code page 437 as UTF-8: the frame characters as the
+// box-drawing block U+2550 onwards.
+std::string AsUtf8(const BoxLine& line) {
+  std::string text;
+  for (char c : line) {
+    switch (static_cast<unsigned char>(c)) {
+      case 0xCD: text += "\u2550"; break;
+      case 0xBA: text += "\u2551"; break;
+      case 0xC9: text += "\u2554"; break;
+      case 0xBB: text += "\u2557"; break;
+      case 0xC8: text += "\u255A"; break;
+      case 0xBC: text += "\u255D"; break;
+      default: text += c;
+    }
+  }
+  return text;
+}
+
+// Cleared screen, the box, cleared screen: on a redirected console the
+// cursor moves produce nothing, so the 1920 blanks of each clear and the
+// five lines are all there is.
+std::string BoxScreenBytes(std::int16_t type) {
+  const std::string clear(24 * 80, ' ');
+  std::string text = clear;
+  for (const auto& line : CoprocessorBoxLines(type)) text += AsUtf8(line);
+  return text + clear;
+}
+
+constexpr std::string_view kAfterStartup = "after start-up\n";
+
+TEST(StartupConsole, BelowThe80287TheBoxIsFollowedByTheRefusal) {
+  for (std::int16_t type : {0, 1, 2, 3}) {
+    ChildRun run = RunRedirected("k", type, [](std::int16_t t) {
+      SetDetectionOverride(t);
+      LibraryStartup();
+      platform::Write(platform::Output, kAfterStartup);
+    });
+    std::string want = BoxScreenBytes(type);
+    want += type < 2 ? "\nA '287 or better coprocessor is required to run this program\n" : std::string(kAfterStartup);
+    ASSERT_TRUE(WIFEXITED(run.status)) << "type " << type;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << "type " << type;
+    EXPECT_EQ(run.out, want) << "type " << type;
   }
 }
 
