@@ -411,16 +411,18 @@ TEST_P(Rounding, ExactFunctionsAreExactOverTheirRows) {
   }
 }
 
-// The largest error of a sweep and the case that gave it.
+// The largest error of a sweep and the case that gave it; `second` names
+// what else identifies the case (the other argument, or the trial number).
 struct Worst {
+  const char* second;
   double ulps = 0;
-  double x = 0, y = 0;
+  double x = 0, other = 0;
   long double want = 0, got = 0;
 
-  void Note(double error, double x_, double y_, long double want_, long double got_) {
-    if (error > ulps) *this = {error, x_, y_, want_, got_};
+  void Note(double error, double x_, double other_, long double want_, long double got_) {
+    if (error > ulps) *this = {second, error, x_, other_, want_, got_};
   }
-  std::string Case() const { return "y=" + std::to_string(y) + " " + Show(x, want, got); }
+  std::string Case() const { return std::string(second) + "=" + std::to_string(other) + " " + Show(x, want, got); }
 };
 
 // The squares and their sum carry about 2^-64 relative error and FSQRT
@@ -428,7 +430,7 @@ struct Worst {
 // extended ulps.
 TEST_P(Rounding, HypotIsAccurateOverItsRow) {
   Draws draws(kSeed + 1);
-  Worst as_double, as_extended;
+  Worst as_double{"y"}, as_extended{"y"};
   for (int i = 0; i < kPoints; ++i) {
     double x = draws.Symmetric100();
     double y = draws.Symmetric100();
@@ -467,15 +469,15 @@ oracle::Exact ExactPoly(double x, int n, const double c[]) {
 // Measured max: 0.4999 double ulps, 21.35 extended ulps.
 TEST_P(Rounding, PolyIsAccurateOverItsRow) {
   Draws draws(kSeed + 2);
-  Worst as_double, as_extended;
+  Worst as_double{"trial"}, as_extended{"trial"};
   for (int i = 0; i < kPoints; ++i) {
     double coef[7];
     DrawCoefficients(draws, coef);
     double x = draws.Symmetric100();
     long double got = POLY(x, 6, coef);
     oracle::Exact want = ExactPoly(x, 6, coef);
-    as_double.Note(oracle::UlpErrorDouble(static_cast<double>(got), want), x, 6, want.ToLongDouble(), got);
-    as_extended.Note(oracle::UlpErrorExtended(got, want), x, 6, want.ToLongDouble(), got);
+    as_double.Note(oracle::UlpErrorDouble(static_cast<double>(got), want), x, i, want.ToLongDouble(), got);
+    as_extended.Note(oracle::UlpErrorExtended(got, want), x, i, want.ToLongDouble(), got);
   }
   std::printf("POLY worst: %.4f double ulps, %.4f extended ulps\n", as_double.ulps, as_extended.ulps);
   EXPECT_LE(as_double.ulps, 0.52) << as_double.Case();
