@@ -77,6 +77,7 @@ int ReadOneByte() {
 
 void ConsoleStartup() {
   Console& c = State();
+  c.probed = false;  // what the handles are now, not at some earlier query
   Probe();
   if (c.stdinTerminal && tcgetattr(0, &c.savedAttributes) == 0) c.saved = true;
 

@@ -8,3 +8,5 @@ target_link_libraries(console_probe PRIVATE platform velkorin_warnings)
 velkorin_add_test(console_test SOURCES console_test.cpp LIBS platform util)
 target_compile_definitions(console_test PRIVATE CONSOLE_PROBE="$<TARGET_FILE:console_probe>")
 add_dependencies(console_test console_probe)
+
+velkorin_add_test(dos_test SOURCES dos_test.cpp LIBS platform util)
