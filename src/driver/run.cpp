@@ -1,1 +1,83 @@
-// Placeholder until this unit is written.
+#include "driver/run.h"
+
+#include "driver/globals.h"
+#include "driver/rows.h"
+#include "platform/random.h"
+#include "platform/runtime.h"
+#include "platform/textfile.h"
+#include "timer/timer.h"
+
+namespace driver {
+
+namespace {
+
+using platform::Fixed;
+using platform::Real48ToExtended;
+
+platform::ExitProcedure SavedExitProc = nullptr;
+
+// A stop between Rewrite and Close would lose the text still in the 128-byte
+// buffer; closing here writes it out. The program is already stopping, so a
+// failed close is not reported: the stop keeps its own error and exit code.
+void ReportExit() {
+  platform::ExitProc = SavedExitProc;
+  if (ReportFile.mode != platform::FileMode::Closed) {
+    (void)platform::IOResult();  // an error left pending would make Close do nothing
+    platform::Close(ReportFile);
+    (void)platform::IOResult();
+  }
+}
+
+Fixed TimeField(platform::Real48 t) { return Fixed{Real48ToExtended(t), 6, 2}; }
+
+}  // namespace
+
+void InstallReportExit() {
+  SavedExitProc = platform::ExitProc;
+  platform::ExitProc = &ReportExit;
+}
+
+long double ElapsedSeconds() {
+  return Real48ToExtended(timer::ElapsedMs(StartTime, StopTime)) / 1000.0L;
+}
+
+void StartRowReport(const char* label) {
+  platform::Write(ReportFile, label, TimeField(LibTime));
+  platform::Write(platform::Output, label, TimeField(LibTime));
+}
+
+void FinishRow(platform::Real48 c) {
+  StopTime = timer::ReadTimer();
+  SysTime = platform::Real48FromExtended(ElapsedSeconds() - Real48ToExtended(c));
+  // The ratio is formed from the two stored times and written, not stored.
+  const long double ratio = Real48ToExtended(SysTime) / Real48ToExtended(LibTime);
+  platform::WriteLn(ReportFile, TimeField(SysTime), Fixed{ratio, 6, 2});
+  platform::WriteLn(platform::Output, TimeField(SysTime), Fixed{ratio, 6, 2});
+}
+
+void Run() {
+  platform::Write(platform::Output, "Input number of trials: ");
+  TrialCount = platform::ReadInt32(platform::Input);
+  platform::ReadLn(platform::Input);
+  platform::IOCheck();
+  platform::Randomize();
+
+  InstallReportExit();
+  platform::Assign(ReportFile, kReportName);
+  platform::Rewrite(ReportFile);
+  platform::IOCheck();
+
+  MeasureBaseCalibration();
+
+  platform::WriteLn(platform::Output);
+  platform::WriteLn(platform::Output, kHeader);
+  platform::WriteLn(ReportFile);
+  platform::WriteLn(ReportFile, kHeader);
+
+  RunRows();
+
+  platform::Close(ReportFile);
+  platform::IOCheck();
+}
+
+}  // namespace driver

@@ -1,0 +1,29 @@
+// The benchmark run: prompt, report file, base calibration, header, rows.
+#pragma once
+
+#include "platform/real48.h"
+
+namespace driver {
+
+inline constexpr const char* kReportName = "VELKORIN.DAT";
+inline constexpr const char* kHeader = "           KESTRAL   SYS  Ratio";
+
+// The main body. Returns after the report file is closed; the caller ends the
+// program with exit code 0.
+void Run();
+
+// Seconds from StartTime to StopTime, the timer's overhead already taken off.
+long double ElapsedSeconds();
+
+// Writes the first piece of a row, the label and LibTime: file, then screen.
+void StartRowReport(const char* label);
+
+// Ends a row: SysTime from StartTime to now less `c`, then SysTime and the
+// ratio SysTime / LibTime and a line end, to the file and then the screen.
+void FinishRow(platform::Real48 c);
+
+// Chains the exit procedure that closes an open report file, so a stop in the
+// middle of the run keeps every byte written to it. Run installs it.
+void InstallReportExit();
+
+}  // namespace driver
