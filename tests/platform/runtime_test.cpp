@@ -16,6 +16,8 @@
 #include "platform/random.h"
 #include "platform/textfile.h"
 
+extern "C" const char __executable_start[];
+
 namespace platform {
 namespace {
 
@@ -93,10 +95,17 @@ TEST(RunErrorDeathTest, ReportFollowsTheChainWithAThreeDigitCode) {
   }
 }
 
-TEST(RunErrorDeathTest, ErrorAddressNamesTheFailingCode) {
-  // The same call site gives the same address on every run.
+// The address is taken from the start of the program image, so that a fault
+// names the same SSSS:OOOO on every run whatever the load address.
+TEST(RunErrorDeathTest, ErrorAddressIsRelativeToTheProgramImage) {
+  const auto address = reinterpret_cast<std::uintptr_t>(&HandlerA) -
+                       reinterpret_cast<std::uintptr_t>(__executable_start);
+  char want[64];
+  std::snprintf(want, sizeof want, "^Runtime error 200 at %04X:%04X\\.\n$",
+                static_cast<unsigned>(address >> 16 & 0xFFFF),
+                static_cast<unsigned>(address & 0xFFFF));
   EXPECT_EXIT(RunErrorAt(200, reinterpret_cast<const void*>(&HandlerA)),
-              testing::ExitedWithCode(200), "Runtime error 200 at [0-9A-F]{4}:[0-9A-F]{4}\\.");
+              testing::ExitedWithCode(200), want);
 }
 
 // What the program wrote to a redirected standard output, the exit chain's

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -69,7 +69,7 @@ class TextFileTest : public testing::Test {
   void TearDown() override {
     SetIo(PosixIo());
     IOResult();
-    std::system(("rm -rf " + dir_).c_str());
+    std::filesystem::remove_all(dir_);
   }
 
   std::string Path(const char* name) const { return dir_ + "/" + name; }
