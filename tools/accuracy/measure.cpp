@@ -1,0 +1,296 @@
+#include "accuracy/measure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "kestral/kestral.h"
+
+namespace accuracy {
+
+void Stat::Add(double err, std::size_t index, const Args& a) {
+  if (!std::isfinite(err)) {
+    ++nonfinite;
+    err = INFINITY;
+  } else {
+    sum += err;
+    ++finite;
+  }
+  if (err > max) {
+    max = err;
+    worst = index;
+    worst_args = a;
+  }
+}
+
+void Stat::Merge(const Stat& later) {
+  if (later.max > max) {
+    max = later.max;
+    worst = later.worst;
+    worst_args = later.worst_args;
+  }
+  sum += later.sum;
+  finite += later.finite;
+  nonfinite += later.nonfinite;
+}
+
+const char* PathName(PathLabel p) {
+  switch (p) {
+    case PathLabel::k387: return "80387";
+    case PathLabel::k287: return "80287";
+    case PathLabel::kBoth: return "both";
+    case PathLabel::kReference: return "reference";
+    case PathLabel::kRuntime: return "runtime";
+  }
+  return "?";
+}
+
+std::uint32_t RegionSeed(std::uint32_t seed, int row, int region) {
+  // splitmix-style finaliser of the three numbers
+  std::uint64_t z = (static_cast<std::uint64_t>(seed) << 16) ^ (static_cast<std::uint64_t>(row) << 8) ^
+                    static_cast<std::uint64_t>(region);
+  z += 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return static_cast<std::uint32_t>(z ^ (z >> 31));
+}
+
+std::vector<const Row*> SelectRows(const std::vector<std::string>& names, std::vector<std::string>& unknown) {
+  std::vector<const Row*> out;
+  for (const Row& r : Rows())
+    if (names.empty() || std::find(names.begin(), names.end(), r.name) != names.end()) out.push_back(&r);
+  for (const std::string& n : names)
+    if (std::none_of(Rows().begin(), Rows().end(), [&](const Row& r) { return n == r.name; })) unknown.push_back(n);
+  return out;
+}
+
+namespace {
+
+constexpr std::size_t kChunk = 8192;
+
+// A measured implementation: a library routine on one path, or a reference
+// or runtime function.
+struct Slot {
+  const Impl* impl;
+  PathLabel path;
+};
+
+std::vector<Slot> SlotsOf(const Row& row) {
+  std::vector<Slot> slots;
+  for (const Impl& im : row.impls) {
+    switch (im.kind) {
+      case ImplKind::kLibrary:
+        slots.push_back({&im, PathLabel::k387});
+        slots.push_back({&im, PathLabel::k287});
+        break;
+      case ImplKind::kReference: slots.push_back({&im, PathLabel::kReference}); break;
+      case ImplKind::kRuntime: slots.push_back({&im, PathLabel::kRuntime}); break;
+    }
+  }
+  return slots;
+}
+
+bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+// Arguments and results of up to kChunk consecutive samples of one region,
+// and the statistics the worker derives from them.
+struct Chunk {
+  std::size_t first = 0;  // index of the first sample in the region
+  std::vector<Args> args;
+  std::vector<std::vector<Outputs>> outs;  // [slot][sample]
+  std::vector<long> side;                  // [slot] failed side conditions
+  bool paths_identical = true;              // every library slot pair agrees bit for bit
+  std::vector<std::array<Stat, 2>> dbl, ext;  // [slot][output]
+};
+
+void Evaluate(const Row& row, const std::vector<Slot>& slots, Chunk& ch) {
+  ch.dbl.assign(slots.size(), {});
+  ch.ext.assign(slots.size(), {});
+  std::array<oracle::Exact, 2> exact;
+  for (std::size_t i = 0; i < ch.args.size(); ++i) {
+    row.exact(ch.args[i], exact);
+    for (std::size_t s = 0; s < slots.size(); ++s) {
+      for (int k = 0; k < row.outputs; ++k) {
+        long double v = ch.outs[s][i].v[k];
+        ch.dbl[s][k].Add(oracle::UlpErrorDouble(static_cast<double>(v), exact[k]), ch.first + i, ch.args[i]);
+        ch.ext[s][k].Add(oracle::UlpErrorExtended(v, exact[k]), ch.first + i, ch.args[i]);
+      }
+    }
+  }
+}
+
+// Worker pool with a bounded queue, so that the producing thread does not
+// run ahead of MPFR by more than a few chunks.
+class Pool {
+ public:
+  explicit Pool(int workers) : limit_(static_cast<std::size_t>(2 * workers)) {
+    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Run(); });
+  }
+  ~Pool() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      closing_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  void Submit(std::function<void()> job) {
+    std::unique_lock<std::mutex> lock(mu_);
+    room_.wait(lock, [this] { return jobs_.size() < limit_; });
+    jobs_.push_back(std::move(job));
+    ready_.notify_one();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mu_);
+    idle_.wait(lock, [this] { return jobs_.empty() && running_ == 0; });
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock<std::mutex> lock(mu_);
+        ready_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+        ++running_;
+      }
+      room_.notify_one();
+      job();
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        --running_;
+      }
+      idle_.notify_all();
+    }
+  }
+
+  std::size_t limit_;
+  std::mutex mu_;
+  std::condition_variable ready_, room_, idle_;
+  std::deque<std::function<void()>> jobs_;
+  int running_ = 0;
+  bool closing_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// One row and region being measured: its chunks, in sample order.
+struct Task {
+  const Row* row;
+  int region;
+  std::vector<Slot> slots;
+  std::vector<std::unique_ptr<Chunk>> chunks;
+};
+
+// Runs every slot over the chunk's arguments, on this thread.
+void Produce(const Task& t, const Options& opt, Chunk& ch) {
+  const std::int16_t saved = kestral::CoprocessorType;
+  ch.outs.assign(t.slots.size(), std::vector<Outputs>(ch.args.size()));
+  ch.side.assign(t.slots.size(), 0);
+  for (std::size_t s = 0; s < t.slots.size(); ++s) {
+    const Slot& slot = t.slots[s];
+    if (slot.path == PathLabel::k387) kestral::CoprocessorType = 3;
+    if (slot.path == PathLabel::k287) kestral::CoprocessorType = 2;
+    for (std::size_t i = 0; i < ch.args.size(); ++i) slot.impl->call(ch.args[i], ch.outs[s][i]);
+    kestral::CoprocessorType = saved;
+  }
+  for (std::size_t s = 0; s + 1 < t.slots.size(); ++s) {
+    if (t.slots[s].path != PathLabel::k387) continue;
+    for (std::size_t i = 0; i < ch.args.size() && ch.paths_identical; ++i)
+      for (int k = 0; k < t.row->outputs; ++k)
+        if (!SameBits(ch.outs[s][i].v[k], ch.outs[s + 1][i].v[k])) ch.paths_identical = false;
+  }
+  for (std::size_t s = 0; s < t.slots.size(); ++s) {
+    for (std::size_t i = 0; i < ch.args.size(); ++i) {
+      Outputs& o = ch.outs[s][i];
+      if (t.row->normalise && t.row->normalise(ch.args[i], o)) ++ch.side[s];
+      if (opt.perturb != 0)
+        for (int k = 0; k < t.row->outputs; ++k) o.v[k] *= 1.0L + opt.perturb;
+    }
+  }
+}
+
+std::string FunctionName(const Row& row, const Impl& im, int output) {
+  std::string name = im.name;
+  if (row.output_names[output][0]) name += std::string(" (") + row.output_names[output] + ")";
+  return name;
+}
+
+void Collect(const Task& t, long count, std::vector<Result>& out) {
+  bool identical = true;
+  for (const auto& ch : t.chunks) identical = identical && ch->paths_identical;
+  for (int k = 0; k < t.row->outputs; ++k) {
+    for (std::size_t s = 0; s < t.slots.size(); ++s) {
+      const Slot& slot = t.slots[s];
+      if (identical && slot.path == PathLabel::k287) continue;  // reported as "both"
+      Result r;
+      r.row = t.row;
+      r.output = k;
+      r.function = FunctionName(*t.row, *slot.impl, k);
+      r.path = identical && slot.path == PathLabel::k387 ? PathLabel::kBoth : slot.path;
+      r.region = t.row->regions[t.region].name;
+      r.count = count;
+      r.has_extended = slot.impl->kind != ImplKind::kReference && t.row->extended_output[k];
+      for (const auto& ch : t.chunks) {
+        r.dbl.Merge(ch->dbl[s][k]);
+        r.ext.Merge(ch->ext[s][k]);
+        r.side_failures += ch->side[s];
+      }
+      out.push_back(std::move(r));
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<Result> Measure(const Options& opt, Progress& progress) {
+  std::vector<std::string> unknown;
+  std::vector<Task> tasks;
+  for (const Row* row : SelectRows(opt.only, unknown)) {
+    int regions = opt.hard_regions ? static_cast<int>(row->regions.size()) : 1;
+    for (int g = 0; g < regions; ++g) tasks.push_back({row, g, SlotsOf(*row), {}});
+  }
+  progress.total = static_cast<long>(tasks.size()) * opt.count;
+
+  int workers = opt.threads > 0 ? opt.threads
+                                : std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+  {
+    Pool pool(workers);
+    for (Task& t : tasks) {
+      Lcg rng(RegionSeed(opt.seed, t.row->number, t.region));
+      const Region& region = t.row->regions[t.region];
+      for (long first = 0; first < opt.count; first += static_cast<long>(kChunk)) {
+        auto ch = std::make_unique<Chunk>();
+        ch->first = static_cast<std::size_t>(first);
+        ch->args.resize(static_cast<std::size_t>(std::min<long>(kChunk, opt.count - first)));
+        for (Args& a : ch->args) region.draw(rng, a);
+        Produce(t, opt, *ch);
+        Chunk* raw = ch.get();
+        t.chunks.push_back(std::move(ch));
+        const Task* task = &t;
+        pool.Submit([task, raw, &progress] {
+          Evaluate(*task->row, task->slots, *raw);
+          progress.done += static_cast<long>(raw->args.size());
+          // Only the statistics outlive the evaluation.
+          std::vector<Args>().swap(raw->args);
+          std::vector<std::vector<Outputs>>().swap(raw->outs);
+        });
+      }
+    }
+    pool.Wait();
+  }
+
+  std::vector<Result> results;
+  for (const Task& t : tasks) Collect(t, opt.count, results);
+  return results;
+}
+
+}  // namespace accuracy

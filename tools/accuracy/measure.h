@@ -1,0 +1,79 @@
+// Error measurement: draws the arguments of each row and region, runs every
+// implementation on the calling thread (the library keeps its scratch words
+// in static storage and selects its path through a global, so it is never
+// run on two threads), and hands the exact evaluation and the error
+// bookkeeping to worker threads, where MPFR does the expensive part.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "accuracy/rows.h"
+
+namespace accuracy {
+
+struct Options {
+  long count = 1000000;         // samples per row and region
+  std::uint32_t seed = 0x4B53544Cu;
+  int threads = 0;              // workers; 0: one per core but one
+  std::vector<std::string> only;  // row names; empty: all rows
+  bool hard_regions = true;
+  long double perturb = 0;      // results scaled by (1 + perturb): a known-bad build
+};
+
+// Largest and mean error of one measure over a set of samples. Non-finite
+// errors (an infinity or NaN where the exact value is finite, or the
+// reverse) are counted apart and make the largest error infinite; the mean
+// is taken over the finite ones.
+struct Stat {
+  double max = -1;
+  std::size_t worst = 0;  // sample index of the largest error
+  Args worst_args;
+  double sum = 0;
+  long finite = 0;
+  long nonfinite = 0;
+
+  void Add(double err, std::size_t index, const Args& a);
+  // Merging the chunks in sample order keeps the earliest of equal maxima,
+  // so the report does not depend on the scheduling of the workers.
+  void Merge(const Stat& later);
+  double Mean() const { return finite ? sum / static_cast<double>(finite) : 0.0; }
+};
+
+enum class PathLabel { k387, k287, kBoth, kReference, kRuntime };
+const char* PathName(PathLabel p);
+
+// One line of the report.
+struct Result {
+  const Row* row = nullptr;
+  int output = 0;
+  std::string function;  // "LN", "SysLog", "ln", with the output's name
+  PathLabel path = PathLabel::kBoth;
+  std::string region;
+  long count = 0;
+  bool has_extended = false;  // the result reaches the caller unrounded
+  Stat dbl;                   // ulps of the double the caller stores
+  Stat ext;                   // ulps of the 64-bit significand
+  long side_failures = 0;     // FREXP: exponents other than the exact one
+};
+
+// Seed of a row's region: a fixed mix of the run's seed and the two indices,
+// printed with the results.
+std::uint32_t RegionSeed(std::uint32_t seed, int row, int region);
+
+// Samples to measure and samples finished, for a progress display on
+// another thread.
+struct Progress {
+  std::atomic<long> total{0};
+  std::atomic<long> done{0};
+};
+
+std::vector<Result> Measure(const Options& opt, Progress& progress);
+
+// Selects rows by name; unknown names are returned in `unknown`.
+std::vector<const Row*> SelectRows(const std::vector<std::string>& names, std::vector<std::string>& unknown);
+
+}  // namespace accuracy

@@ -1,0 +1,91 @@
+// The functions under test, grouped by benchmark row: each row names its
+// argument rule, the regions where the field expects trouble, the exact
+// value(s) MPFR computes for an argument, and the implementations measured
+// against them (the library on both coprocessor paths, the row's reference
+// function, the runtime's own function for rows 1, 4, 8, 9 and 11).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/mpfr_oracle.h"
+
+namespace accuracy {
+
+// The runtime's generator, local so that every region draws from a stream of
+// its own: seed := seed * 134775813 + 1 (mod 2^32), R = (seed as signed +
+// 2^31) / 2^32, in [0, 1) and exact in extended precision.
+class Lcg {
+ public:
+  explicit Lcg(std::uint32_t seed) : seed_(seed) {}
+  long double Next() {
+    seed_ = seed_ * 134775813u + 1u;
+    return (static_cast<long double>(static_cast<std::int32_t>(seed_)) + 2147483648.0L) / 4294967296.0L;
+  }
+
+ private:
+  std::uint32_t seed_;
+};
+
+inline constexpr int kPolyDegree = 6;
+
+// One call's arguments. Which fields a row uses depends on its ArgKind.
+struct Args {
+  double x = 0;
+  double y = 0;
+  std::int16_t e = 0;
+  std::array<double, kPolyDegree + 1> c{};
+};
+
+enum class ArgKind { kX, kXY, kXE, kPoly };
+
+// One call's results: up to two values (SINCOS: sine and cosine; MODF:
+// fraction and integer part) and FREXP's exponent.
+struct Outputs {
+  std::array<long double, 2> v{};
+  std::int16_t e = 0;
+};
+
+enum class ImplKind {
+  kLibrary,    // KESTRAL: run once per coprocessor path, result unrounded
+  kReference,  // the row's Sys function: result already a double
+  kRuntime,    // the runtime's elementary function: result unrounded
+};
+
+struct Impl {
+  const char* name;
+  ImplKind kind;
+  void (*call)(const Args&, Outputs&);
+};
+
+struct Region {
+  const char* name;
+  void (*draw)(Lcg&, Args&);
+};
+
+struct Row {
+  int number;  // 1 to 28, the benchmark's order
+  const char* name;
+  ArgKind kind;
+  int outputs;                          // 1 or 2
+  std::array<const char*, 2> output_names;  // "" for a single output
+  // Whether output k is an unrounded extended result when the implementation
+  // delivers one (SINCOS and MODF's integer part are stored as doubles).
+  std::array<bool, 2> extended_output;
+  void (*exact)(const Args&, std::array<oracle::Exact, 2>&);
+  // Brings an implementation's outputs to the scale of the exact ones and
+  // says whether a side condition failed (FREXP: an exponent other than the
+  // exact one). Null for the other rows.
+  bool (*normalise)(const Args&, Outputs&);
+  std::vector<Region> regions;  // regions[0] is the row's own argument rule
+  std::vector<Impl> impls;
+};
+
+const std::vector<Row>& Rows();
+
+// The argument(s) as hex floats, enough to reproduce the call.
+std::string FormatArgs(ArgKind kind, const Args& a);
+
+}  // namespace accuracy
