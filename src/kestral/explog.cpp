@@ -8,6 +8,7 @@
 // reverse of Intel's, so "fsubr %st, %st(1)" leaves st(1) - st in st(1). Each
 // such line says what it computes.
 #include "kestral/areas.h"
+#include "kestral/pow2.h"
 
 namespace kestral {
 namespace {
@@ -16,45 +17,20 @@ namespace {
 // 80387: y = n + f with n = rint(y) under the caller's rounding, so f lies in
 // [-0.5, 0.5] (in (-1, 1) under any rounding), inside F2XM1's 80387 operand
 // range; 2^y = (1 + (2^f - 1)) * 2^n, exact in the scaling.
-//
-// 80287-compatible: that F2XM1 accepts only [0, 0.5], so n = floor(y) under
-// RoundDownCW gives f in [0, 1) and 2^f is formed as (2^(f/2))^2. The flags
-// are cleared just before the fixed word goes in: it unmasks invalid, zero
-// divide and overflow, and a flag left sticky by an earlier masked operation
-// (FYL2X of a negative base in Expo, say) would otherwise turn into a trap.
+// 80287-compatible: floor, halve and square (pow2.h), with this area's words.
 inline long double Pow2Kernel(long double y) {
-  if (Has387()) {
-    asm("fld %%st(0)\n\t"
-        "frndint\n\t"                // st: n, y
-        "fsubr %%st, %%st(1)\n\t"    // st(1) := y - n; st: n, f
-        "fxch\n\t"                   // st: f, n
-        "f2xm1\n\t"
-        "faddl %[one]\n\t"           // st: 2^f, n
-        "fscale\n\t"
-        "fstp %%st(1)"               // st: 2^y
-        : "+t"(y)
-        : [one] "m"(Area1.One)
-        : "st(1)");
-  } else {
-    asm volatile(
-        "fld %%st(0)\n\t"            // st: y, y
-        "fnstcw %[saved]\n\t"
-        "fnclex\n\t"
-        "fldcw %[down]\n\t"
-        "frndint\n\t"                // st: n = floor(y), y
-        "fldcw %[saved]\n\t"
-        "fsubr %%st, %%st(1)\n\t"    // st(1) := y - n; st: n, f
-        "fxch\n\t"                   // st: f, n
-        "fmull %[half]\n\t"          // st: f/2 in [0, 0.5), n
-        "f2xm1\n\t"
-        "faddl %[one]\n\t"
-        "fmul %%st(0), %%st\n\t"     // st: 2^f, n
-        "fscale\n\t"
-        "fstp %%st(1)"               // st: 2^y
-        : "+t"(y), [saved] "=m"(Area1.SavedCW)
-        : [down] "m"(Area1.RoundDownCW), [half] "m"(Area1.Half), [one] "m"(Area1.One)
-        : "st(1)");
-  }
+  if (!Has387()) return Pow2ByHalves(y, Area1);
+  asm("fld %%st(0)\n\t"
+      "frndint\n\t"                // st: n, y
+      "fsubr %%st, %%st(1)\n\t"    // st(1) := y - n; st: n, f
+      "fxch\n\t"                   // st: f, n
+      "f2xm1\n\t"
+      "faddl %[one]\n\t"           // st: 2^f, n
+      "fscale\n\t"
+      "fstp %%st(1)"               // st: 2^y
+      : "+t"(y)
+      : [one] "m"(Area1.One)
+      : "st(1)");
   return y;
 }
 

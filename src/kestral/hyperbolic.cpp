@@ -7,36 +7,15 @@
 // As in explog.cpp, AT&T reverses the register forms of the non-commutative
 // operations with %st(i) as destination: each such line says what it computes.
 #include "kestral/areas.h"
+#include "kestral/pow2.h"
 
 namespace kestral {
 namespace {
 
-// 2^y for y on top of the stack, replacing it; two registers, y included.
-// The 80287-compatible method of Pow2Kernel (explog.cpp), taken on every
-// coprocessor: n = floor(y) under RoundDownCW, f = y - n in [0, 1),
-// 2^f = (1 + (2^(f/2) - 1))^2, then scaled by 2^n. The flags are cleared just
-// before the fixed word, which unmasks invalid, zero divide and overflow.
-inline long double Pow2Compat(long double y) {
-  asm volatile(
-      "fld %%st(0)\n\t"              // st: y, y
-      "fnstcw %[saved]\n\t"
-      "fnclex\n\t"
-      "fldcw %[down]\n\t"
-      "frndint\n\t"                  // st: n = floor(y), y
-      "fldcw %[saved]\n\t"
-      "fsubr %%st, %%st(1)\n\t"      // st(1) := y - n; st: n, f
-      "fxch\n\t"                     // st: f, n
-      "fmull %[half]\n\t"            // st: f/2 in [0, 0.5), n
-      "f2xm1\n\t"
-      "faddl %[one]\n\t"
-      "fmul %%st(0), %%st\n\t"       // st: 2^f, n
-      "fscale\n\t"
-      "fstp %%st(1)"                 // st: 2^y
-      : "+t"(y), [saved] "=m"(Area2.SavedCW)
-      : [down] "m"(Area2.RoundDownCW), [half] "m"(Area2.Half), [one] "m"(Area2.One)
-      : "st(1)");
-  return y;
-}
+// 2^y for y on top of the stack, replacing it; two registers, y included:
+// the 80287-compatible method of Pow2Kernel (pow2.h), taken on every
+// coprocessor, with the second area's words.
+inline long double Pow2Compat(long double y) { return Pow2ByHalves(y, Area2); }
 
 // e^x = 2^(x * log2 e) through Pow2Compat; two registers.
 inline long double ExpOfX(double x) {

@@ -122,16 +122,16 @@ TEST(RowTable, RulesFormArgumentsInDrawOrder) {
       {24, {{Arg::X, 20, -10}}},    {25, {{Arg::X, 20, -10}}},   {26, {{Arg::X, 19, 1}}},
       {27, {{Arg::X, 20, -10}}},    {28, {{Arg::X, 1, 0}}},
   };
-  for (const RuleSpec& spec : specs) {
+  for (const RuleSpec& rule : specs) {
     for (std::uint32_t seed : {kSeed, Previous(0x80000000u), Previous(0x7FFFFFFFu)}) {
       platform::RandSeed = seed;
-      Rows[spec.row - 1].draw();
+      Rows[rule.row - 1].draw();
       std::uint32_t s = seed;
-      for (const ArgRule& a : spec.args) {
+      for (const ArgRule& a : rule.args) {
         s = Next(s);
         const double want = static_cast<double>(DrawOf(s) * a.scale + a.offset);
         const double got = a.arg == Arg::X ? driver::X : driver::Y;
-        EXPECT_EQ(got, want) << "row " << spec.row << std::hexfloat << " x=" << DrawOf(s) << " want=" << want
+        EXPECT_EQ(got, want) << "row " << rule.row << std::hexfloat << " x=" << DrawOf(s) << " want=" << want
                              << " got=" << got;
       }
     }
