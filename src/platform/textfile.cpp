@@ -201,38 +201,43 @@ void FlushForExit(TextFile& f) {
   if (f.mode == FileMode::Output) Flush(f, false, false);
 }
 
-std::int32_t ReadInt32(TextFile& f) {
+std::int32_t ReadInt32Item(TextFile& f) {
   std::int32_t value = 0;
-  if (Ready(f, FileMode::Input)) {
-    char c;
-    while (Peek(f, c) && IsBlank(c)) ++f.pos;
-    if (InOutRes() == 0 && Peek(f, c)) {
-      std::string token;
-      while (Peek(f, c) && !IsBlank(c)) {
-        token.push_back(c);
-        ++f.pos;
-      }
-      if (InOutRes() == 0) {
-        if (const auto parsed = ParseInt32(token)) {
-          value = *parsed;
-        } else {
-          InOutRes() = kErrorInvalidNumber;
-        }
-      }
-    }
+  if (!Ready(f, FileMode::Input)) return value;
+  char c;
+  while (Peek(f, c) && IsBlank(c)) ++f.pos;
+  if (InOutRes() != 0 || !Peek(f, c)) return value;
+  std::string token;
+  while (Peek(f, c) && !IsBlank(c)) {
+    token.push_back(c);
+    ++f.pos;
   }
+  if (InOutRes() != 0) return value;
+  if (const auto parsed = ParseInt32(token)) {
+    value = *parsed;
+  } else {
+    InOutRes() = kErrorInvalidNumber;
+  }
+  return value;
+}
+
+void SkipLineItem(TextFile& f) {
+  if (!Ready(f, FileMode::Input)) return;
+  char c;
+  while (Peek(f, c)) {
+    ++f.pos;
+    if (c == '\n') break;
+  }
+}
+
+std::int32_t ReadInt32(TextFile& f) {
+  const std::int32_t value = ReadInt32Item(f);
   IOCheck();
   return value;
 }
 
 void ReadLn(TextFile& f) {
-  if (Ready(f, FileMode::Input)) {
-    char c;
-    while (Peek(f, c)) {
-      ++f.pos;
-      if (c == '\n') break;
-    }
-  }
+  SkipLineItem(f);
   IOCheck();
 }
 

@@ -90,11 +90,17 @@ void WriteLn(TextFile& f, const Items&... items) {
 // without looking for Ctrl-C. Used for the standard output by Halt.
 void FlushForExit(TextFile& f);
 
-// Read statement of a signed 32-bit integer: skips blanks and line ends, then
-// reads one token. End of input with no token gives 0; a token that is not a
-// signed 32-bit decimal integer sets I/O error 106. Followed by the I/O check.
+// Read item of a signed 32-bit integer: skips blanks (space, tab, CR, LF),
+// then reads one token up to the next blank, which stays unread. End of input
+// with no token gives 0; a token that is not a signed 32-bit decimal integer
+// sets I/O error 106 (the token is consumed). Sets IOResult and returns.
+std::int32_t ReadInt32Item(TextFile& f);
+// Skips the rest of the current input line, its line end included. Sets
+// IOResult and returns.
+void SkipLineItem(TextFile& f);
+
+// The read statements: the item, then the I/O check.
 std::int32_t ReadInt32(TextFile& f);
-// Skips the rest of the current input line, its line end included.
 void ReadLn(TextFile& f);
 
 }  // namespace platform
