@@ -5,15 +5,24 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libmpfr-dev libgmp-dev)
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libmpfr-dev libgmp-dev
+          libbenchmark-dev libxml2-utils python3 dpkg-dev pkg-config groff-base)
+# The chart's rendering check uses Chromium where it can be had; without it
+# that one step is skipped.
+optional=(chromium)
+
+SUDO=; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
+for p in "${packages[@]}" "${optional[@]}"; do installed "$p" || missing+=("$p"); done
 if ((${#missing[@]})); then
-  SUDO=; [ "$(id -u)" -eq 0 ] || SUDO=sudo
   $SUDO apt-get update
-  $SUDO apt-get install -y "${missing[@]}"
+  required=()
+  for p in "${missing[@]}"; do [[ " ${optional[*]} " == *" $p "* ]] || required+=("$p"); done
+  ((${#required[@]} == 0)) || $SUDO apt-get install -y "${required[@]}"
+  for p in "${optional[@]}"; do
+    installed "$p" || $SUDO apt-get install -y "$p" || echo "note: optional package $p could not be installed"
+  done
 fi
 
 jobs=$(nproc)

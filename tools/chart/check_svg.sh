@@ -28,7 +28,7 @@ if [ -z "$browser" ]; then
   exit 0
 fi
 flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
-       --disable-component-update --disable-sync --user-data-dir="$work/profile"
+       --disable-component-update --disable-sync --disable-dev-shm-usage --user-data-dir="$work/profile"
        --window-size=1000,1200 --screenshot="$work/chart.png")
 [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
 timeout 60 "$browser" "${flags[@]}" "file://$work/chart.svg" >/dev/null 2>&1 || true
