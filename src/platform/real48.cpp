@@ -101,8 +101,12 @@ Real48Result TryReal48FromExtended(long double v) {
   const bool negative = (top & 0x8000) != 0;
   const int biased = static_cast<int>(top & 0x7FFF);
   if (biased == 0x7FFF) return {{}, kErrorFloatingOverflow};  // infinities and NaNs
-  // Denormals carry the exponent of the smallest normal; they lie far below
-  // the format's range and come out as 0.
+  // A clear integer bit under a non-zero exponent (an unnormal or a
+  // pseudo-zero) is an invalid operand to the coprocessor, which makes a NaN
+  // of it; the formatter writes it as NAN. It converts as a NaN does.
+  if (biased != 0 && (significand >> 63) == 0) return {{}, kErrorFloatingOverflow};
+  // Denormals and pseudo-denormals carry the exponent of the smallest normal;
+  // they lie far below the format's range and come out as 0.
   const int exponent = biased == 0 ? 1 - 16383 : biased - 16383;
   return Pack(negative, significand, exponent - 63);
 }

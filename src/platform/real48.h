@@ -29,7 +29,7 @@ struct Real48Result {
   int error = 0;
 };
 
-Real48Result TryReal48FromExtended(long double v);  // 205 for >= 2^127, inf, NaN
+Real48Result TryReal48FromExtended(long double v);  // 205 for >= 2^127, inf, NaN, unnormal
 Real48Result TryReal48Add(Real48 a, Real48 b);
 Real48Result TryReal48Mul(Real48 a, Real48 b);
 Real48Result TryReal48Div(Real48 a, Real48 b);       // 200 for b = 0

@@ -10,6 +10,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -146,6 +147,35 @@ TEST(Real48FromExtended, TooLargeInfiniteAndNanAreOverflow) {
     const Real48Result r = TryReal48FromExtended(x);
     EXPECT_EQ(r.error, kErrorFloatingOverflow) << Failure(x, 0, Real48ToExtended(r.value));
     EXPECT_EQ(Hex(r.value), Hex(Real48{}));
+  }
+}
+
+// Non-canonical extended encodings, by their bits (significand, sign and
+// exponent): what the coprocessor takes as invalid (a clear integer bit under
+// a non-zero exponent) converts like a NaN; a pseudo-denormal is its tiny
+// value. The fuzzer found the unnormal 0x0a0a:5d30ffffffffffff converted to 0.
+TEST(Real48FromExtended, NonCanonicalEncodingsConvertAsTheCoprocessorReadsThem) {
+  const struct {
+    std::uint64_t significand;
+    std::uint16_t top;
+    int error;
+  } cases[] = {
+      {0x5d30ffffffffffffULL, 0x0a0a, kErrorFloatingOverflow},  // unnormal, far below range
+      {0x4000000000000000ULL, 0x3fff, kErrorFloatingOverflow},  // unnormal "1.0"
+      {0x0000000000000000ULL, 0x3fff, kErrorFloatingOverflow},  // pseudo-zero
+      {0x0000000000000000ULL, 0x7fff, kErrorFloatingOverflow},  // pseudo-infinity
+      {0x8000000000000000ULL, 0x0000, 0},                       // pseudo-denormal 2^-16382
+      {0xc000000000000000ULL, 0x8000, 0},                       // negative pseudo-denormal
+  };
+  for (const auto& c : cases) {
+    unsigned char raw[sizeof(long double)] = {};
+    std::memcpy(raw, &c.significand, 8);
+    std::memcpy(raw + 8, &c.top, 2);
+    long double x;
+    std::memcpy(&x, raw, sizeof x);
+    const Real48Result r = TryReal48FromExtended(x);
+    EXPECT_EQ(r.error, c.error) << std::hex << c.top << ':' << c.significand;
+    EXPECT_EQ(Hex(r.value), Hex(Real48{})) << std::hex << c.top << ':' << c.significand;
   }
 }
 
