@@ -8,6 +8,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -72,6 +73,33 @@ TEST(FormatFixed, ExtremeMagnitudesAndWidths) {
   const std::string tiny = FormatFixed(0x1p-16445L, 0, 64);  // least denormal
   EXPECT_EQ(tiny, "0." + std::string(64, '0'));
   EXPECT_EQ(FormatFixed(1.0L / 3.0L, 0, 64).substr(0, 24), "0.3333333333333333333423");
+}
+
+// Extended patterns outside the canonical forms, by their bits (sign and
+// exponent, significand), read as the coprocessor reads them: what it takes
+// as an invalid operand (a clear integer bit under a non-zero exponent) is
+// NAN; a pseudo-denormal is the tiny value its bits give.
+TEST(FormatFixed, NonCanonicalEncodingsAsTheCoprocessorReadsThem) {
+  const struct {
+    std::uint16_t top;
+    std::uint64_t significand;
+    const char* want;
+  } cases[] = {
+      {0x3fff, 0x4000000000000000ULL, "   NAN"},  // unnormal "1.0"
+      {0xbfff, 0x0000000000000000ULL, "   NAN"},  // pseudo-zero
+      {0x7fff, 0x0000000000000000ULL, "   NAN"},  // pseudo-infinity
+      {0x7fff, 0x4000000000000001ULL, "   NAN"},  // pseudo-NaN
+      {0x0000, 0x8000000000000000ULL, "  0.00"},  // pseudo-denormal 2^-16382
+      {0x8000, 0xc000000000000000ULL, " -0.00"},  // negative pseudo-denormal
+  };
+  for (const auto& c : cases) {
+    unsigned char raw[sizeof(long double)] = {};
+    std::memcpy(raw, &c.significand, 8);
+    std::memcpy(raw + 8, &c.top, 2);
+    long double v;
+    std::memcpy(&v, raw, sizeof v);
+    EXPECT_EQ(FormatFixed(v, 6, 2), c.want) << std::hex << c.top << ':' << c.significand;
+  }
 }
 
 // glibc's printf converts exactly too, but breaks exact ties to even. Off the
