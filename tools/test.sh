@@ -33,3 +33,6 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKORIN_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 600 -L 'platform|timer|driver'
+
+# The fuzz targets (clang with libFuzzer), each for a bounded time.
+tests/fuzz/run.sh
