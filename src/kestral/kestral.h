@@ -19,6 +19,10 @@
 namespace kestral {
 
 // 0 none, 1 8087, 2 80287 (projective infinity after FINIT), 3 80387 or later.
+// It holds 0 until LibraryStartup sets it, so a program that calls the
+// functions without the start-up gets the paths the 80287 can run, which are
+// correct on every x86-64. `CoprocessorType = DetectCoprocessor();` selects
+// the 80387 paths without the box and the key press.
 extern std::int16_t CoprocessorType;
 
 // Start-up.

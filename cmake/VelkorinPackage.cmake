@@ -1,0 +1,34 @@
+# CPack settings, included from the top-level CMakeLists.txt of a top-level
+# build: cpack -G DEB in the build directory makes velkorin_<version>_<arch>.deb
+# holding every component of the install under /usr.
+
+set(CPACK_PACKAGE_NAME velkorin)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The velkorin developers")
+set(CPACK_PACKAGE_CONTACT "The velkorin developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "velkorin identifies the x87 coprocessor, then times N + 1 calls of each of"
+  "the 28 functions of the KESTRAL library against N + 1 calls of a plain"
+  "reference implementation, and writes both times and their ratio to the"
+  "screen and to VELKORIN.DAT."
+  "The package also holds the KESTRAL and reference libraries as static"
+  "libraries, with their headers, a CMake package config and a pkg-config"
+  "file.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_GENERATOR DEB)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The velkorin developers")
+set(CPACK_DEBIAN_PACKAGE_SECTION math)
+# The programs' library dependencies (libstdc++, and MPFR where the accuracy
+# tool is packed) are read off the binaries when dpkg-shlibdeps is there.
+find_program(VELKORIN_DPKG_SHLIBDEPS dpkg-shlibdeps)
+mark_as_advanced(VELKORIN_DPKG_SHLIBDEPS)
+if(VELKORIN_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+
+include(CPack)

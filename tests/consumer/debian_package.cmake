@@ -1,0 +1,103 @@
+# Builds the Debian package of the build into a fresh directory and checks its
+# control fields and its file list (dpkg-deb -c) against the files the install
+# must hold: no file missing, none unexpected.
+#
+# cmake -DBUILD_DIR= -DCONFIG= -DWORK= -DCPACK= -DDPKG_DEB= -DVERSION=
+#       -DLIBDIR= -DTOOLS= -P debian_package.cmake
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+set(config_args "")
+if(CONFIG)
+  set(config_args -C ${CONFIG})
+endif()
+execute_process(
+  COMMAND ${CPACK} -G DEB -B ${WORK} --config ${BUILD_DIR}/CPackConfig.cmake ${config_args}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cpack failed (${rc}):\n${out}")
+endif()
+
+file(GLOB debs ${WORK}/*.deb)
+list(LENGTH debs count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "want one .deb in ${WORK}, got ${count}: ${debs}")
+endif()
+
+set(failures "")
+
+# Control fields.
+foreach(field IN ITEMS "Package=velkorin" "Version=${VERSION}" "Section=math"
+                       "Maintainer=The velkorin developers")
+  string(REPLACE "=" ";" pair "${field}")
+  list(GET pair 0 name)
+  list(GET pair 1 want)
+  execute_process(COMMAND ${DPKG_DEB} -f ${debs} ${name}
+    OUTPUT_VARIABLE got OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT got STREQUAL want)
+    string(APPEND failures "control field ${name}: want '${want}' got '${got}'\n")
+  endif()
+endforeach()
+execute_process(COMMAND ${DPKG_DEB} -f ${debs} Description OUTPUT_VARIABLE description)
+string(REGEX MATCHALL "\n" description_lines "${description}")
+list(LENGTH description_lines description_lines)
+if(description_lines LESS 2)
+  string(APPEND failures "Description has no long part:\n${description}\n")
+endif()
+
+# The files of the package, directories left out. A line of dpkg-deb -c ends
+# with the path, "./usr/bin/velkorin".
+execute_process(COMMAND ${DPKG_DEB} -c ${debs}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE listing)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "dpkg-deb -c failed (${rc})")
+endif()
+string(REPLACE "\n" ";" listing "${listing}")
+set(got "")
+foreach(line IN LISTS listing)
+  if(line MATCHES " \\./(.*[^/])$")
+    list(APPEND got ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+
+if(CONFIG)
+  string(TOLOWER ${CONFIG} targets_config)
+else()
+  set(targets_config noconfig)
+endif()
+set(want
+  usr/bin/velkorin
+  usr/${LIBDIR}/libkestral.a
+  usr/${LIBDIR}/libreference.a
+  usr/${LIBDIR}/libplatform.a
+  usr/include/kestral/kestral.h
+  usr/include/reference/reference.h
+  usr/${LIBDIR}/cmake/kestral/kestralConfig.cmake
+  usr/${LIBDIR}/cmake/kestral/kestralConfigVersion.cmake
+  usr/${LIBDIR}/cmake/kestral/kestralTargets.cmake
+  usr/${LIBDIR}/cmake/kestral/kestralTargets-${targets_config}.cmake
+  usr/${LIBDIR}/pkgconfig/kestral.pc
+  usr/share/man/man1/velkorin.1
+  usr/share/doc/velkorin/README.md
+  usr/share/doc/velkorin/LICENSE)
+foreach(tool IN LISTS TOOLS)
+  list(APPEND want usr/bin/${tool})
+endforeach()
+
+set(missing ${want})
+list(REMOVE_ITEM missing ${got})
+set(unexpected ${got})
+list(REMOVE_ITEM unexpected ${want})
+foreach(path IN LISTS missing)
+  string(APPEND failures "missing from the package: ${path}\n")
+endforeach()
+foreach(path IN LISTS unexpected)
+  string(APPEND failures "unexpected in the package: ${path}\n")
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "${debs}:\n${failures}")
+endif()
+list(LENGTH got count)
+message(STATUS "${debs}: ${count} files as expected")
