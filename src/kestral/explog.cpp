@@ -19,7 +19,7 @@ namespace {
 // range; 2^y = (1 + (2^f - 1)) * 2^n, exact in the scaling.
 // 80287-compatible: floor, halve and square (pow2.h), with this area's words.
 inline long double Pow2Kernel(long double y) {
-  if (!Has387()) return Pow2ByHalves(y, Area1);
+  if (!Has387()) [[unlikely]] return Pow2ByHalves(y, Area1);
   asm("fld %%st(0)\n\t"
       "frndint\n\t"                // st: n, y
       "fsubr %%st, %%st(1)\n\t"    // st(1) := y - n; st: n, f

@@ -88,7 +88,7 @@ bool IsAbove(std::uint16_t sw) { return (sw & kClass) == 0; }
 // |x| > 1 gives pi/2 - arctan(1/|x|), and restores the sign of x.
 long double ARCTAN(double x) {
   long double r;
-  if (Has387()) {
+  if (Has387()) [[likely]] {
     asm volatile("fldl %1\n\tfld1\n\tfpatan" : "=t"(r) : "m"(x) : "st(1)");
     return r;
   }
@@ -108,7 +108,7 @@ long double ArcTangent(double x, double y) {
   long double vx, vy;
   asm volatile("fldl %2\n\tfldl %3" : "=t"(vx), "=u"(vy) : "m"(y), "m"(x));
   // st: x, y
-  if (Has387()) {
+  if (Has387()) [[likely]] {
     long double a;
     asm volatile("fpatan" : "=t"(a) : "0"(vx), "u"(vy) : "st(1)");
     return IsBelow(TestTop(a)) ? AddStored(a, Area1.TwoPi) : a;
@@ -138,8 +138,12 @@ long double ArcTangent(double x, double y) {
 // works on |x| with AtanRatio(|x|, sqrt(1 - x^2)), which changes branch near
 // |x| = sqrt(1/2). |x| > 1 makes the root invalid: a NaN results.
 long double ARCSIN(double x) {
+  // One read of the path for both of its uses: the FTST and FNSTSW between
+  // them are asm statements the compiler cannot see through, so a second
+  // Has387() would load CoprocessorType again.
+  const bool k387 = Has387();
   long double v = Load(x);
-  if (!Has387()) v = Abs(v);
+  if (!k387) v = Abs(v);
   long double t = OneMinusSquare(v);
   // st: t, x
   if (IsZero(TestTop(t))) {  // t and x are dropped
@@ -149,7 +153,7 @@ long double ARCSIN(double x) {
   long double s;
   asm volatile("fsqrt" : "=t"(s) : "0"(t));
   // st: s, x
-  if (Has387()) {
+  if (k387) [[likely]] {
     long double r;
     asm volatile("fpatan" : "=t"(r) : "0"(s), "u"(v) : "st(1)");
     return r;
@@ -169,7 +173,7 @@ long double ARCCOS(double x) {
   long double s;
   asm volatile("fsqrt" : "=t"(s) : "0"(t));
   // st: s, x
-  if (Has387()) {
+  if (Has387()) [[likely]] {
     long double r;
     asm volatile("fxch\n\tfpatan" : "=t"(r) : "0"(s), "u"(v) : "st(1)");
     return r;

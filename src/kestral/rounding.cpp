@@ -161,7 +161,7 @@ long double POLY(double x, std::int16_t n, const double c[]) {
   long count = n > 0 ? n : 0;
   const double* p = c + count;  // c[n]
   long double r;
-  if (Has387()) {
+  if (Has387()) [[likely]] {
     asm volatile(
         "fldz\n\t"            // st: s = 0
         "test %[k], %[k]\n\t"

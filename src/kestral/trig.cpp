@@ -153,7 +153,7 @@ struct TangentPair {
 // tan x. The 80387's FPTAN leaves tan x below a 1.0, which is popped. Two
 // registers on both paths.
 long double TAN(double x) {
-  if (Has387()) {
+  if (Has387()) [[likely]] {
     long double r;
     asm volatile("fldl %1\n\tfptan\n\tfstp %%st(0)" : "=t"(r) : "m"(x) : "st(1)");
     return r;
@@ -163,7 +163,7 @@ long double TAN(double x) {
 
 // sin x: FSIN on the 80387 (one register), SinKernel otherwise (three).
 long double SIN(double x) {
-  if (Has387()) {
+  if (Has387()) [[likely]] {
     long double r;
     asm volatile("fldl %1\n\tfsin" : "=t"(r) : "m"(x));
     return r;
@@ -173,7 +173,7 @@ long double SIN(double x) {
 
 // cos x: FCOS on the 80387 (one register), CosKernel otherwise (three).
 long double COS(double x) {
-  if (Has387()) {
+  if (Has387()) [[likely]] {
     long double r;
     asm volatile("fldl %1\n\tfcos" : "=t"(r) : "m"(x));
     return r;
@@ -185,7 +185,7 @@ long double COS(double x) {
 // Double it ends holding the sine. FSINCOS leaves the cosine on top (two
 // registers); the compatible path keeps a copy of x below CosKernel (four).
 void SINCOS(double x, double& sine, double& cosine) {
-  if (Has387()) {
+  if (Has387()) [[likely]] {
     asm volatile("fldl %2\n\tfsincos\n\tfstpl %1\n\tfstpl %0"
                  : "=m"(sine), "=m"(cosine)
                  : "m"(x)
