@@ -30,6 +30,7 @@ struct ExitState {
   int errorCode = 0;
   std::uintptr_t errorAddress = 0;
   bool finishing = false;  // the chain is done; only the last steps remain
+  std::uintptr_t haltAddress = 0;  // where the program called Halt
 };
 
 ExitState& State() {
@@ -75,7 +76,16 @@ void WriteErrorReport(int code, std::uintptr_t address) {
       handler();
     }
     state.finishing = true;
-    FlushForExit(Output);
+    // Screen text that never reached the OS is a failed write: a program
+    // ending well ends with that error instead. A stop already under way
+    // keeps its own code and report.
+    const int lost = FlushForExit(Output);
+    if (lost != 0 && state.code == 0 && !state.reportPending) {
+      state.code = lost;
+      state.reportPending = true;
+      state.errorCode = lost;
+      state.errorAddress = state.haltAddress;
+    }
   }
   if (state.reportPending) {
     state.reportPending = false;
@@ -121,6 +131,7 @@ void Halt(int code) {
   ExitState& state = State();
   state.code = code;
   state.reportPending = false;
+  state.haltAddress = ProgramRelative(__builtin_return_address(0));
   Terminate();
 }
 

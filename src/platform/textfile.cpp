@@ -53,8 +53,9 @@ bool Ready(const TextFile& f, FileMode mode) {
 
 // Hands the buffer to the OS. The buffer is emptied before the write, so a
 // failed or short write loses those bytes instead of repeating them later.
-void Flush(TextFile& f, bool checkBreak, bool reportErrors) {
-  if (f.pos == 0 || f.failed) return;
+// Returns the DOS error number of a failed hand-over, 0 when it went through.
+int Flush(TextFile& f, bool checkBreak, bool reportErrors) {
+  if (f.pos == 0 || f.failed) return 0;
   std::string_view bytes(f.buffer.data(), f.pos);
   std::string shown;
   if (f.console) {
@@ -64,12 +65,12 @@ void Flush(TextFile& f, bool checkBreak, bool reportErrors) {
   }
   f.pos = 0;
   const ssize_t written = CurrentIo().write(f.handle, bytes.data(), bytes.size());
-  if (written == static_cast<ssize_t>(bytes.size())) return;
+  if (written == static_cast<ssize_t>(bytes.size())) return 0;
   const int err = errno;
   f.failed = true;
-  if (reportErrors) {
-    InOutRes() = written < 0 ? DosErrorFromErrno(err, IoOp::Write) : kErrorDiskWrite;
-  }
+  const int error = written < 0 ? DosErrorFromErrno(err, IoOp::Write) : kErrorDiskWrite;
+  if (reportErrors) InOutRes() = error;
+  return error;
 }
 
 void Store(TextFile& f, std::string_view s) {
@@ -197,9 +198,7 @@ void EndStatement(TextFile& f) {
   IOCheck();
 }
 
-void FlushForExit(TextFile& f) {
-  if (f.mode == FileMode::Output) Flush(f, false, false);
-}
+int FlushForExit(TextFile& f) { return f.mode == FileMode::Output ? Flush(f, false, false) : 0; }
 
 std::int32_t ReadInt32Item(TextFile& f) {
   std::int32_t value = 0;

@@ -86,9 +86,10 @@ void WriteLn(TextFile& f, const Items&... items) {
   EndStatement(f);
 }
 
-// Program end: hands what is still buffered to the OS, ignoring any error and
-// without looking for Ctrl-C. Used for the standard output by Halt.
-void FlushForExit(TextFile& f);
+// Program end: hands what is still buffered to the OS without looking for
+// Ctrl-C or setting the I/O result. Returns the DOS error number of a failed
+// or short write, 0 when all went through. Used for the standard output by Halt.
+int FlushForExit(TextFile& f);
 
 // Read item of a signed 32-bit integer: skips blanks (space, tab, CR, LF),
 // then reads one token up to the next blank, which stays unread. End of input
