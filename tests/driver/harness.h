@@ -400,6 +400,33 @@ class PtyRun {
   void Type(const std::string& keys) { (void)!write(master_, keys.data(), keys.size()); }
   pid_t pid() const { return pid_; }
 
+  // Reads whatever comes until `until`, never blocking past it.
+  void ReadUntil(Clock::time_point until) {
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      pollfd polls[] = {{master_, POLLIN, 0}, {err_, POLLIN, 0}};
+      if (poll(polls, 2, static_cast<int>(std::clamp<long long>(left, 0, 20))) > 0) {
+        for (int i = 0; i < 2; ++i) {
+          if ((polls[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+          char chunk[4096];
+          const ssize_t n = read(polls[i].fd, chunk, sizeof chunk);
+          if (n > 0) (i == 0 ? out_ : err_text_).append(chunk, static_cast<std::size_t>(n));
+          else if (n == 0 && i == 1) err_ = (close(err_), -1);
+        }
+        continue;
+      }
+      if (left <= 0) return;
+    }
+  }
+  // The exit code (or -signal) once the program has ended, -1000 before.
+  int Ended() {
+    if (ended_) return code_;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return -1000;
+    ended_ = true;
+    return code_ = CodeOf(status);
+  }
+
   // Reads until `text` has appeared in the output, at most `seconds`.
   bool WaitFor(const std::string& text, double seconds) {
     Pump({{master_, &out_}, {err_, &err_text_}}, Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
@@ -416,8 +443,9 @@ class PtyRun {
     while ((done = waitpid(pid_, &status, WNOHANG)) == 0 && Clock::now() < deadline) Drain(0.02);
     if (done != pid_) return -1000;
     ended_ = true;
+    code_ = CodeOf(status);
     Drain(0.1);  // what was still on its way
-    return CodeOf(status);
+    return code_;
   }
 
   bool AttributesRestored() {
@@ -437,6 +465,7 @@ class PtyRun {
   int master_ = -1, slave_ = -1, err_ = -1;
   pid_t pid_ = -1;
   bool ended_ = false;
+  int code_ = -1000;
   termios before_{};
   std::string out_, err_text_;
 };

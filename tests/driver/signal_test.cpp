@@ -1,0 +1,194 @@
+// The real program in a pseudo-terminal, stopped a few hundred times by
+// SIGINT, SIGQUIT, SIGTERM or SIGHUP at a random moment of its life: during
+// detection, the box, the key wait, the prompt, a timed loop or a write.
+// Every stop must be the runtime's clean one, with the terminal given back
+// and the report file holding a prefix of a whole report that keeps every
+// row piece the screen showed.
+//
+// VELKORIN_SIGNAL_RUNS (300), VELKORIN_SIGNAL_TRIALS (2000) and
+// VELKORIN_SIGNAL_SEED set the loop; the seed is printed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "driver/harness.h"
+
+namespace {
+
+using namespace harness;
+
+long EnvOr(const char* name, long fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? std::strtol(value, nullptr, 10) : fallback;
+}
+
+// Line `key` of /proc/<pid>/status, or "" when the process is gone.
+std::string StatusField(pid_t pid, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key + ":", 0) == 0) return line.substr(key.size() + 1);
+  return "";
+}
+
+// True once the runtime catches all four stop signals. Before that moment a
+// signal ends any process by its default action; nothing of ours runs yet.
+bool CatchesStopSignals(pid_t pid) {
+  const std::string caught = StatusField(pid, "SigCgt");
+  if (caught.empty()) return false;
+  const std::uint64_t mask = std::strtoull(caught.c_str(), nullptr, 16);
+  for (const int signo : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+    if ((mask >> (signo - 1) & 1) == 0) return false;
+  return true;
+}
+
+// Asleep: blocked in a read of the keyboard, once its output has stopped.
+bool Sleeping(pid_t pid) { return StatusField(pid, "State").find('S') != std::string::npos; }
+
+int ExitCodeOf(int signo) { return signo == SIGINT || signo == SIGQUIT ? 255 : 128 + signo; }
+
+const char* NameOf(int signo) {
+  switch (signo) {
+    case SIGINT: return "SIGINT";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGTERM: return "SIGTERM";
+    default: return "SIGHUP";
+  }
+}
+
+struct Life {
+  int code = -1000;
+  bool sent = false;
+  double sentAfter = 0;  // seconds after the handlers were in place
+  double lived = 0;      // seconds from then to the end
+};
+
+class Signals : public WorkDir {
+ protected:
+  // One run: the key typed once the keyboard wait has begun (the flush before
+  // it would swallow an earlier key), the trial count at the prompt, and
+  // `signo` sent `delay` seconds after the runtime began catching signals (a
+  // negative delay sends nothing).
+  Life LiveOnce(PtyRun& run, int signo, double delay) {
+    Life life;
+    const auto give = Clock::now() + std::chrono::seconds(10);
+    while (!CatchesStopSignals(run.pid()) && run.Ended() == -1000 && Clock::now() < give) run.ReadUntil(Clock::now());
+    const auto start = Clock::now();
+    const auto sendAt = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay));
+    const auto deadline = start + std::chrono::seconds(60);
+    bool keyTyped = false, countTyped = false;
+    while ((life.code = run.Ended()) == -1000 && Clock::now() < deadline) {
+      if (delay >= 0 && !life.sent && Clock::now() >= sendAt) {
+        kill(run.pid(), signo);
+        life.sent = true;
+        life.sentAfter = std::chrono::duration<double>(Clock::now() - start).count();
+      }
+      run.ReadUntil(std::min(Clock::now() + std::chrono::microseconds(500), life.sent || delay < 0 ? deadline : sendAt));
+      if (!keyTyped && run.out().find("\x1b[26;") != std::string::npos && Sleeping(run.pid())) {
+        run.Type("k");
+        keyTyped = true;
+      }
+      if (keyTyped && !countTyped && run.out().find("Input number of trials: ") != std::string::npos) {
+        run.Type(std::to_string(trials_) + "\r");
+        countTyped = true;
+      }
+    }
+    if (life.code == -1000) life.code = run.WaitExit(5);
+    life.lived = std::chrono::duration<double>(Clock::now() - start).count();
+    run.ReadUntil(Clock::now() + std::chrono::milliseconds(20));
+    return life;
+  }
+
+  // The report file: a prefix of a whole report, holding every row piece
+  // that reached the screen (each piece goes to the file first).
+  void ExpectReportKeepsTheScreen(const PtyRun& run) {
+    if (!fs::exists(Report())) return;
+    const std::string report = ReadFile(Report());
+    ExpectReportPrefixForm(report);
+    const std::string header = std::string(kHeader) + "\r\n";
+    const std::size_t at = run.out().find(header);
+    if (at == std::string::npos) return;
+    const std::string shown = Replace(run.out().substr(at + header.size()), "\r\n", "\n");
+    const std::string fileHead = "\r\n" + header;
+    ASSERT_EQ(report.rfind(fileHead, 0), 0u) << "the screen showed the header, the file lacks it";
+    const std::string written = Replace(report.substr(fileHead.size()), "\r\n", "\n");
+    EXPECT_EQ(written.substr(0, shown.size()), shown) << "shown:\n" << shown << "\nin the file:\n" << written;
+  }
+
+  long trials_ = EnvOr("VELKORIN_SIGNAL_TRIALS", 2000);
+};
+
+TEST_F(Signals, StopAtRandomMomentsIsCleanAndKeepsTheReport) {
+  const long runs = EnvOr("VELKORIN_SIGNAL_RUNS", 300);
+  const auto seed = static_cast<std::uint32_t>(EnvOr("VELKORIN_SIGNAL_SEED", 20240607));
+  std::printf("signal loop: %ld runs of %ld trials, seed %u (VELKORIN_SIGNAL_SEED)\n", runs, trials_, seed);
+
+  // How long a whole run lives here, so that the delays cover all of it.
+  double life = 0;
+  {
+    PtyRun run(dir_, {});
+    const Life whole = LiveOnce(run, 0, -1);
+    ASSERT_EQ(whole.code, 0) << run.err();
+    life = whole.lived;
+    ExpectReportForm(ReadFile(Report()));
+  }
+  std::printf("signal loop: a whole run takes %.3f s\n", life);
+
+  std::mt19937 random(seed);
+  const int kSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+  std::map<std::string, int> outcomes;
+  int delivered = 0;
+  for (long i = 0; i < runs; ++i) {
+    std::error_code ec;
+    fs::remove(Report(), ec);
+    const int signo = kSignals[random() % 4];
+    // Most delays spread evenly to a little past the run's end; one in four
+    // is drawn on a log scale from 20 us, where start-up and detection lie.
+    double delay = std::uniform_real_distribution<double>(0, 1.3 * life)(random);
+    if (random() % 4 == 0) delay = 20e-6 * std::pow(life / 20e-6, std::uniform_real_distribution<double>(0, 1)(random));
+
+    PtyRun run(dir_, {});
+    const Life l = LiveOnce(run, signo, delay);
+    char trace[128];
+    std::snprintf(trace, sizeof trace, "run %ld: %s after %.6f s (planned %.6f s)", i, NameOf(signo), l.sentAfter, delay);
+    SCOPED_TRACE(trace);
+
+    ASSERT_NE(l.code, -1000) << "did not end in time";
+    ASSERT_GE(l.code, 0) << "killed by signal " << -l.code << "\n" << run.err();
+    if (l.code == 0) {
+      // The signal came after the last screen output, or not at all.
+      ExpectReportForm(ReadFile(Report()));
+      EXPECT_NE(run.out().find("ATANH:"), std::string::npos);
+      ++outcomes["0 (run complete)"];
+    } else {
+      EXPECT_EQ(l.code, ExitCodeOf(signo)) << run.err();
+      EXPECT_EQ(run.err(), "");
+      ++delivered;
+      ++outcomes[std::to_string(l.code) + " (" + NameOf(signo) + ")"];
+      // Where the stop came, by what the screen had shown.
+      const std::string& out = run.out();
+      const char* stage = out.find("\x1b[26;") == std::string::npos            ? "stage: detection or box"
+                          : out.find("Input number") == std::string::npos       ? "stage: key wait"
+                          : out.find(kHeader) == std::string::npos              ? "stage: prompt or calibration"
+                          : out.find("ATANH:") == std::string::npos             ? "stage: rows"
+                                                                                : "stage: last row";
+      ++outcomes[stage];
+    }
+    EXPECT_TRUE(run.AttributesRestored());
+    ExpectReportKeepsTheScreen(run);
+    if (fs::exists(Report())) ++outcomes["report file present"];
+    if (HasFailure()) return;
+  }
+  std::ostringstream summary;
+  for (const auto& [what, count] : outcomes) summary << " " << what << ": " << count << ";";
+  std::printf("signal loop: %d of %ld signals stopped the run;%s\n", delivered, runs, summary.str().c_str());
+}
+
+}  // namespace
