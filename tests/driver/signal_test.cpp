@@ -75,15 +75,17 @@ class Signals : public WorkDir {
   // One run: the key typed once the keyboard wait has begun (the flush before
   // it would swallow an earlier key), the trial count at the prompt, and
   // `signo` sent `delay` seconds after the runtime began catching signals (a
-  // negative delay sends nothing).
-  Life LiveOnce(PtyRun& run, int signo, double delay) {
+  // negative delay sends nothing). The key comes `keyDelay` seconds into the
+  // wait, so that the wait itself is a stage a signal can hit.
+  Life LiveOnce(PtyRun& run, int signo, double delay, double keyDelay = 0) {
     Life life;
     const auto give = Clock::now() + std::chrono::seconds(10);
     while (!CatchesStopSignals(run.pid()) && run.Ended() == -1000 && Clock::now() < give) run.ReadUntil(Clock::now());
     const auto start = Clock::now();
     const auto sendAt = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay));
     const auto deadline = start + std::chrono::seconds(60);
-    bool keyTyped = false, countTyped = false;
+    bool keyTyped = false, countTyped = false, waiting = false;
+    Clock::time_point keyAt;
     while ((life.code = run.Ended()) == -1000 && Clock::now() < deadline) {
       if (delay >= 0 && !life.sent && Clock::now() >= sendAt) {
         kill(run.pid(), signo);
@@ -91,7 +93,11 @@ class Signals : public WorkDir {
         life.sentAfter = std::chrono::duration<double>(Clock::now() - start).count();
       }
       run.ReadUntil(std::min(Clock::now() + std::chrono::microseconds(500), life.sent || delay < 0 ? deadline : sendAt));
-      if (!keyTyped && run.out().find("\x1b[26;") != std::string::npos && Sleeping(run.pid())) {
+      if (!waiting && run.out().find("\x1b[26;") != std::string::npos && Sleeping(run.pid())) {
+        waiting = true;
+        keyAt = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(keyDelay));
+      }
+      if (waiting && !keyTyped && Clock::now() >= keyAt) {
         run.Type("k");
         keyTyped = true;
       }
@@ -154,8 +160,10 @@ TEST_F(Signals, StopAtRandomMomentsIsCleanAndKeepsTheReport) {
     double delay = std::uniform_real_distribution<double>(0, 1.3 * life)(random);
     if (random() % 4 == 0) delay = 20e-6 * std::pow(life / 20e-6, std::uniform_real_distribution<double>(0, 1)(random));
 
+    const double keyDelay = std::uniform_real_distribution<double>(0, 0.25 * life)(random);
+
     PtyRun run(dir_, {});
-    const Life l = LiveOnce(run, signo, delay);
+    const Life l = LiveOnce(run, signo, delay, keyDelay);
     char trace[128];
     std::snprintf(trace, sizeof trace, "run %ld: %s after %.6f s (planned %.6f s)", i, NameOf(signo), l.sentAfter, delay);
     SCOPED_TRACE(trace);
