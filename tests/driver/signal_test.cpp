@@ -113,7 +113,9 @@ class Signals : public WorkDir {
   }
 
   // The report file: a prefix of a whole report, holding every row piece
-  // that reached the screen (each piece goes to the file first).
+  // that reached the screen (each piece goes to the file first). The header
+  // goes to the screen first, so a stop noticed at its screen statement can
+  // show it (the exit flushes the screen's buffer) before the file has it.
   void ExpectReportKeepsTheScreen(const PtyRun& run) {
     if (!fs::exists(Report())) return;
     const std::string report = ReadFile(Report());
@@ -122,8 +124,9 @@ class Signals : public WorkDir {
     const std::size_t at = run.out().find(header);
     if (at == std::string::npos) return;
     const std::string shown = Replace(run.out().substr(at + header.size()), "\r\n", "\n");
+    if (shown.empty()) return;
     const std::string fileHead = "\r\n" + header;
-    ASSERT_EQ(report.rfind(fileHead, 0), 0u) << "the screen showed the header, the file lacks it";
+    ASSERT_EQ(report.rfind(fileHead, 0), 0u) << "the screen showed a row, the file lacks the header; file:\n" << report;
     const std::string written = Replace(report.substr(fileHead.size()), "\r\n", "\n");
     EXPECT_EQ(written.substr(0, shown.size()), shown) << "shown:\n" << shown << "\nin the file:\n" << written;
   }
