@@ -87,3 +87,40 @@ TEST_F(ClosedOutput, EndsWithTheWriteErrorAndItsReport) {
 }
 
 }  // namespace
+
+namespace {
+
+// Started with standard error closed, the program's report file would be
+// given handle 2, and the error report of a later failure would be written
+// into it. Here the screen's reader goes away once the rows have begun, so a
+// screen write fails after the report file exists: the file must hold report
+// text only.
+TEST_F(ClosedOutput, ClosedStandardErrorDoesNotLendItsHandleToTheReport) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  (void)!write(in[1], "k\n200000\n", 9);
+  close(in[1]);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    for (int fd : {in[0], out[0], out[1]}) close(fd);
+    close(2);
+    ExecInChild(dir_, {});
+  }
+  close(in[0]);
+  close(out[1]);
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  std::string text;
+  Pump({{out[0], &text}}, deadline, [&] { return text.find("LN:") != std::string::npos; });
+  close(out[0]);
+  const int code = Reap(pid, deadline);
+  EXPECT_EQ(code, platform::DosErrorFromErrno(EPIPE, platform::IoOp::Write));
+  ASSERT_TRUE(fs::exists(Report()));
+  const std::string report = ReadFile(Report());
+  EXPECT_EQ(report.find("Runtime error"), std::string::npos) << report;
+  ExpectReportPrefixForm(report);
+}
+
+}  // namespace
