@@ -13,10 +13,14 @@
 #include <string>
 
 #include "kestral/kestral.h"
+#include "support/draws.h"
 #include "support/mpfr_oracle.h"
 #include "support/x87_state.h"
 
 namespace {
+
+using x87::SameExtended;
+using sweep::Draws;
 
 using Fn = long double (*)(double x, double y);
 using OracleFn = oracle::Exact (*)(double x, double y);
@@ -32,8 +36,6 @@ long double Expo(double x, double y) { return kestral::Expo(x, y); }
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// The 80 bits of an extended value; the padding of long double is ignored.
-bool SameExtended(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 
 std::string Line(double x, double y, long double want, long double got) {
   char line[160];
@@ -215,18 +217,6 @@ TEST_P(ExpLogTest, StickyFlagsBeforeTheCallDoNotTrap) {
 constexpr std::uint64_t kSeed = 0x5EEDC0DE12345678;
 constexpr int kPoints = 4000;
 
-// A fixed 64-bit linear congruential stream of draws in [0, 1), 53 bits each.
-class Draws {
- public:
-  explicit Draws(std::uint64_t seed) : state_(seed) {}
-  double Next() {
-    state_ = state_ * 6364136223846793005u + 1442695040888963407u;
-    return static_cast<double>(state_ >> 11) * 0x1p-53;
-  }
-
- private:
-  std::uint64_t state_;
-};
 
 struct Accuracy {
   const char* name;

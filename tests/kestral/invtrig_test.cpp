@@ -18,6 +18,8 @@
 
 namespace {
 
+using x87::SameExtended;
+
 using kestral::ARCCOS;
 using kestral::ARCSIN;
 using kestral::ARCTAN;
@@ -33,7 +35,6 @@ constexpr double kThreePiOver2 = 4.71238898038469;
 constexpr double kPiOver4 = 0.7853981633974483;
 
 std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
-bool SameExtended(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 
 class InvTrigTest : public ::testing::TestWithParam<std::int16_t> {
  protected:

@@ -25,11 +25,12 @@
 
 namespace {
 
+using x87::SameExtended;
+
 using namespace kestral;
 
 // --- Bit patterns ------------------------------------------------------------
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 
 long double Extended(std::uint16_t sign_exponent, std::uint64_t significand) {
   long double v = 0;
@@ -136,7 +137,7 @@ const TwoArgCase kSpecialValues[] = {
 TEST_P(Rounding, SpecialValues) {
   for (const auto& c : kSpecialValues) {
     long double got = c.f(c.x, c.y);
-    EXPECT_TRUE(SameBits(got, c.want)) << c.name << "(" << c.x << ", " << c.y << ") " << Show(c.x, c.want, got);
+    EXPECT_TRUE(SameExtended(got, c.want)) << c.name << "(" << c.x << ", " << c.y << ") " << Show(c.x, c.want, got);
   }
 }
 
@@ -180,7 +181,7 @@ TEST_P(Rounding, FrexpSplitsSignificandAndExponent) {
   for (const auto& c : kFrexpCases) {
     std::int16_t e = 12345;
     long double got = FREXP(c.x, e);
-    EXPECT_TRUE(SameBits(got, c.m)) << Show(c.x, c.m, got);
+    EXPECT_TRUE(SameExtended(got, c.m)) << Show(c.x, c.m, got);
     EXPECT_EQ(e, c.e) << "x=" << c.x;
   }
 }
@@ -205,7 +206,7 @@ TEST_P(Rounding, ModfSplitsIntegerAndFraction) {
   for (const auto& c : kModfCases) {
     double ip = 12345;
     long double got = MODF(c.x, ip);
-    EXPECT_TRUE(SameBits(got, c.frac)) << Show(c.x, c.frac, got);
+    EXPECT_TRUE(SameExtended(got, c.frac)) << Show(c.x, c.frac, got);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(ip), std::bit_cast<std::uint64_t>(c.ip)) << Show(c.x, c.ip, ip);
   }
 }
@@ -230,7 +231,7 @@ TEST_P(Rounding, PolyEvaluatesByHorner) {
   };
   for (const auto& c : cases) {
     long double got = POLY(c.x, c.n, c.c.data());
-    EXPECT_TRUE(SameBits(got, c.want)) << "n=" << c.n << " " << Show(c.x, c.want, got);
+    EXPECT_TRUE(SameExtended(got, c.want)) << "n=" << c.n << " " << Show(c.x, c.want, got);
   }
 }
 
@@ -285,9 +286,9 @@ TEST_P(Rounding, RoundingStepIgnoresTheCallersDirection) {
   double ip;
   long double frac = MODF(-2.0, ip);
   x87::Init();
-  EXPECT_TRUE(SameBits(ceil, 3.0L)) << Show(2.1, 3, ceil);
-  EXPECT_TRUE(SameBits(floor, -3.0L)) << Show(-2.1, -3, floor);
-  EXPECT_TRUE(SameBits(frac, -0.0L)) << "x - x rounded down is -0: " << Show(-2.0, -0.0L, frac);
+  EXPECT_TRUE(SameExtended(ceil, 3.0L)) << Show(2.1, 3, ceil);
+  EXPECT_TRUE(SameExtended(floor, -3.0L)) << Show(-2.1, -3, floor);
+  EXPECT_TRUE(SameExtended(frac, -0.0L)) << "x - x rounded down is -0: " << Show(-2.0, -0.0L, frac);
   EXPECT_EQ(ip, -2.0);
 }
 
@@ -340,9 +341,9 @@ TEST_P(Rounding, StickyFlagsBeforeTheWindowDoNotTrap) {
     long double floor = FLOOR(-2.5);
     x87::RaiseFlags(flag);
     long double frac = MODF(-2.5, ip);
-    EXPECT_TRUE(SameBits(ceil, -2.0L)) << Show(-2.5, -2, ceil);
-    EXPECT_TRUE(SameBits(floor, -3.0L)) << Show(-2.5, -3, floor);
-    EXPECT_TRUE(SameBits(frac, -0.5L)) << Show(-2.5, -0.5, frac);
+    EXPECT_TRUE(SameExtended(ceil, -2.0L)) << Show(-2.5, -2, ceil);
+    EXPECT_TRUE(SameExtended(floor, -3.0L)) << Show(-2.5, -3, floor);
+    EXPECT_TRUE(SameExtended(frac, -0.5L)) << Show(-2.5, -0.5, frac);
     EXPECT_EQ(ip, -2.0);
   }
 }
@@ -385,9 +386,9 @@ TEST_P(Rounding, ExactFunctionsAreExactOverTheirRows) {
     auto e = static_cast<std::int16_t>(std::trunc(draws.Symmetric100()));
 
     long double got = CEIL(x);
-    ASSERT_TRUE(SameBits(got, std::ceil(x))) << "CEIL " << Show(x, std::ceil(x), got);
+    ASSERT_TRUE(SameExtended(got, std::ceil(x))) << "CEIL " << Show(x, std::ceil(x), got);
     got = FLOOR(x);
-    ASSERT_TRUE(SameBits(got, std::floor(x))) << "FLOOR " << Show(x, std::floor(x), got);
+    ASSERT_TRUE(SameExtended(got, std::floor(x))) << "FLOOR " << Show(x, std::floor(x), got);
 
     got = FMOD(x, y);
     oracle::Exact want = oracle::Fmod(x, y);
@@ -397,17 +398,17 @@ TEST_P(Rounding, ExactFunctionsAreExactOverTheirRows) {
     got = FREXP(x, k);
     int want_k;
     double want_m = std::frexp(x, &want_k);
-    ASSERT_TRUE(SameBits(got, want_m) && k == want_k) << "FREXP e=" << k << " " << Show(x, want_m, got);
+    ASSERT_TRUE(SameExtended(got, want_m) && k == want_k) << "FREXP e=" << k << " " << Show(x, want_m, got);
 
     got = LDEXP(x, e);
     long double want_l = std::ldexp(static_cast<long double>(x), e);
-    ASSERT_TRUE(SameBits(got, want_l)) << "LDEXP e=" << e << " " << Show(x, want_l, got);
+    ASSERT_TRUE(SameExtended(got, want_l)) << "LDEXP e=" << e << " " << Show(x, want_l, got);
 
     double ip;
     got = MODF(x, ip);
     double want_ip;
     double want_f = std::modf(x, &want_ip);
-    ASSERT_TRUE(SameBits(got, want_f) && ip == want_ip) << "MODF ip=" << ip << " " << Show(x, want_f, got);
+    ASSERT_TRUE(SameExtended(got, want_f) && ip == want_ip) << "MODF ip=" << ip << " " << Show(x, want_f, got);
   }
 }
 
@@ -505,7 +506,7 @@ TEST(RoundingPaths, PolyPathsAreBitIdentical) {
       x87::PathScope path(2);
       on287 = POLY(x, n, coef);
     }
-    ASSERT_TRUE(SameBits(on387, on287)) << "n=" << n << " " << Show(x, on387, on287);
+    ASSERT_TRUE(SameExtended(on387, on287)) << "n=" << n << " " << Show(x, on387, on287);
   }
 }
 

@@ -25,6 +25,8 @@
 
 namespace {
 
+using x87::SameExtended;
+
 using kestral::COS;
 using kestral::SIN;
 using kestral::SINCOS;
@@ -34,7 +36,6 @@ constexpr std::uint64_t kSeed = 0x5EED7121;  // printed by every sampled test
 
 std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
-bool SameExtended(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 
 // pi as FLDPI loads it (64-bit significand, rounded to nearest) and the
 // 66-bit pi that the 80387's own reduction uses.

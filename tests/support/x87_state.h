@@ -30,6 +30,10 @@ void RaiseFlags(std::uint16_t flags);
 // Returns the status word taken right after the call.
 std::uint16_t StatusAfterCallWithFreeRegisters(int free, void (*call)());
 
+// The 80 bits of two extended values are the same (long double's padding
+// ignored): +0 and -0, and NaN payloads, are told apart.
+inline bool SameExtended(long double a, long double b) { return __builtin_memcmp(&a, &b, 10) == 0; }
+
 // Sets CoprocessorType for the lifetime of the object.
 class PathScope {
  public:
