@@ -15,37 +15,34 @@
 
 namespace kestral {
 
-// ceil(x) = x rounded to an integer toward plus infinity. FRNDINT is exact
-// and raises nothing for finite, infinite or quiet NaN operands, and an SNaN
-// became quiet when it was loaded, before the window. 1 register.
-long double CEIL(double x) {
+namespace {
+
+// x rounded to an integer under the fixed control word `cw`: the caller's
+// word is saved, the flags cleared, `cw` loaded for the single FRNDINT and the
+// caller's word put back. FRNDINT is exact and raises nothing for finite,
+// infinite or quiet NaN operands, and an SNaN became quiet when it was loaded,
+// before the window. 1 register.
+[[gnu::always_inline]] inline long double RoundUnder(double x, const std::uint16_t& cw) {
   long double r;
   asm volatile(
       "fldl %[x]\n\t"         // st: x
       "fnstcw %[saved]\n\t"
       "fnclex\n\t"
-      "fldcw %[up]\n\t"
-      "frndint\n\t"           // st: ceil(x)
+      "fldcw %[cw]\n\t"
+      "frndint\n\t"           // st: x rounded under cw
       "fldcw %[saved]"
       : "=t"(r), [saved] "=m"(Area2.SavedCW)
-      : [x] "m"(x), [up] "m"(Area2.RoundUpCW));
+      : [x] "m"(x), [cw] "m"(cw));
   return r;
 }
 
-// floor(x): as CEIL, toward minus infinity. 1 register.
-long double FLOOR(double x) {
-  long double r;
-  asm volatile(
-      "fldl %[x]\n\t"         // st: x
-      "fnstcw %[saved]\n\t"
-      "fnclex\n\t"
-      "fldcw %[down]\n\t"
-      "frndint\n\t"           // st: floor(x)
-      "fldcw %[saved]"
-      : "=t"(r), [saved] "=m"(Area2.SavedCW)
-      : [x] "m"(x), [down] "m"(Area2.RoundDownCW));
-  return r;
-}
+}  // namespace
+
+// ceil(x): x rounded toward plus infinity (RoundUpCW).
+long double CEIL(double x) { return RoundUnder(x, Area2.RoundUpCW); }
+
+// floor(x): x rounded toward minus infinity (RoundDownCW).
+long double FLOOR(double x) { return RoundUnder(x, Area2.RoundDownCW); }
 
 // x - y * trunc(x / y), sign of x, from one FPREM step. The remainder is
 // exact and complete when the exponents of x and y differ by less than 64;
