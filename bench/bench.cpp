@@ -36,7 +36,12 @@
 
 namespace {
 
-constexpr int kBatch = 1024;
+// Arguments per row. Far more than a branch predictor can learn: with a
+// short array repeated, the data-dependent branches of the compatible
+// trigonometric kernels (the octant, the argument's sign) were learnt and the
+// calls came out up to 1.7 times cheaper than with fresh arguments, as the
+// benchmark program draws them.
+constexpr int kBatch = 1 << 16;
 constexpr std::uint32_t kSeed = 0x5EEDB5u;
 
 // --- Arguments ----------------------------------------------------------------
