@@ -17,6 +17,7 @@
 #include "kestral/kestral.h"
 #include "support/draws.h"
 #include "support/mpfr_oracle.h"
+#include "support/path_test.h"
 #include "support/x87_state.h"
 
 namespace {
@@ -37,15 +38,9 @@ std::string Line(double x, long double want, long double got) {
   return line;
 }
 
-class HyperbolicTest : public ::testing::TestWithParam<std::int16_t> {
- protected:
-  void SetUp() override { x87::Init(); }
-  void TearDown() override { x87::Init(); }
-  x87::PathScope path_{GetParam()};
-};
+class HyperbolicTest : public x87::PathTest {};
 
-INSTANTIATE_TEST_SUITE_P(Paths, HyperbolicTest, ::testing::Values(std::int16_t{3}, std::int16_t{2}),
-                         [](const auto& info) { return info.param == 3 ? "387" : "287"; });
+INSTANTIATE_TEST_SUITE_P(Paths, HyperbolicTest, x87::BothPaths(), x87::PathName);
 
 // ---------------------------------------------------------------- special values
 

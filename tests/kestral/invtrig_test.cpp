@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <random>
 
 #include "kestral/kestral.h"
 #include "support/mpfr_oracle.h"
+#include "support/path_test.h"
 #include "support/x87_state.h"
 
 namespace {
@@ -36,21 +36,7 @@ constexpr double kPiOver4 = 0.7853981633974483;
 
 std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
-class InvTrigTest : public ::testing::TestWithParam<std::int16_t> {
- protected:
-  void SetUp() override {
-    x87::Init();
-    path_.emplace(GetParam());
-  }
-  bool Is387() const { return GetParam() == 3; }
-
- private:
-  std::optional<x87::PathScope> path_;
-};
-
-std::string PathName(const ::testing::TestParamInfo<std::int16_t>& info) {
-  return info.param == 3 ? "387" : "287";
-}
+class InvTrigTest : public x87::PathTest {};
 
 // Results rounded to double, bit for bit. Where the paths part, the 80387
 // follows FPATAN's signed-zero rules and the compatible path the sign bits.
@@ -258,6 +244,6 @@ TEST_P(InvTrigTest, LeavesTheControlWordAsFound) {
   x87::Init();
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, InvTrigTest, ::testing::Values(std::int16_t{3}, std::int16_t{2}), PathName);
+INSTANTIATE_TEST_SUITE_P(Paths, InvTrigTest, x87::BothPaths(), x87::PathName);
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "kestral/kestral.h"
 #include "platform/runtime.h"
 #include "support/mpfr_oracle.h"
+#include "support/path_test.h"
 #include "support/x87_state.h"
 
 namespace {
@@ -62,17 +63,9 @@ const double kTiny = std::numeric_limits<double>::denorm_min();
 
 // --- Fixture: both paths -------------------------------------------------------
 
-class Rounding : public ::testing::TestWithParam<std::int16_t> {
- protected:
-  void SetUp() override { x87::Init(); }
-  void TearDown() override { x87::Init(); }
-  bool Is387() const { return GetParam() == 3; }
+class Rounding : public x87::PathTest {};
 
-  x87::PathScope path_{GetParam()};
-};
-
-INSTANTIATE_TEST_SUITE_P(Paths, Rounding, ::testing::Values(std::int16_t{3}, std::int16_t{2}),
-                         [](const auto& info) { return info.param == 3 ? "387" : "287"; });
+INSTANTIATE_TEST_SUITE_P(Paths, Rounding, x87::BothPaths(), x87::PathName);
 
 // --- Special values ----------------------------------------------------------
 

@@ -15,12 +15,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <random>
 #include <vector>
 
 #include "kestral/kestral.h"
 #include "support/mpfr_oracle.h"
+#include "support/path_test.h"
 #include "support/x87_state.h"
 
 namespace {
@@ -70,22 +70,10 @@ oracle::Exact WithChipPi(MpfrFn f, double x, int pi_bits, mpfr_prec_t bits = ora
   return out;
 }
 
-class TrigTest : public ::testing::TestWithParam<std::int16_t> {
+class TrigTest : public x87::PathTest {
  protected:
-  void SetUp() override {
-    x87::Init();
-    path_.emplace(GetParam());
-  }
-  bool Is387() const { return GetParam() == 3; }
   int ChipPiBits() const { return Is387() ? 66 : 64; }
-
- private:
-  std::optional<x87::PathScope> path_;
 };
-
-std::string PathName(const ::testing::TestParamInfo<std::int16_t>& info) {
-  return info.param == 3 ? "387" : "287";
-}
 
 struct Function {
   const char* name;
@@ -325,6 +313,6 @@ TEST_P(TrigTest, LeavesTheControlWordAsFound) {
   x87::Init();
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, TrigTest, ::testing::Values(std::int16_t{3}, std::int16_t{2}), PathName);
+INSTANTIATE_TEST_SUITE_P(Paths, TrigTest, x87::BothPaths(), x87::PathName);
 
 }  // namespace
