@@ -111,4 +111,15 @@ TEST(SummariseSpread, OnlyPositiveFiniteRatiosAreDrawn) {
   }
 }
 
+TEST(RenderSvg, ALongListOfLeftOutRepetitionsIsCutShort) {
+  chart::Report r{"many", {chart::Row{"LN", {"0.01", 0.01}, {"0.02", 0.02}, {"2.0000", 2.0}, {}}}};
+  r.rows[0].repetitions.assign(12, -1.0);
+  r.rows[0].repetitions.push_back(2.0);
+  std::string svg = chart::RenderSvg({r});
+  EXPECT_NE(svg.find("K=13 repetitions: median 2.000, min 2.000, max 2.000; 12 left out (not drawable on a "
+                     "logarithmic axis): -1.000, -1.000, -1.000, -1.000, -1.000, -1.000, -1.000, -1.000, -1.000, "
+                     "-1.000 and 2 more</title>"),
+            std::string::npos);
+}
+
 }  // namespace

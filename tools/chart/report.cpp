@@ -70,7 +70,11 @@ std::string SpreadText(const Spread& s) {
     text += s.drawn.empty() ? ", none drawable on a logarithmic axis: "
                             : "; " + std::to_string(s.left_out.size()) +
                                   " left out (not drawable on a logarithmic axis): ";
-    for (std::size_t i = 0; i < s.left_out.size(); ++i) text += (i ? ", " : "") + RatioText(s.left_out[i]);
+    // With up to 1000 repetitions the list is cut short.
+    constexpr std::size_t kListed = 10;
+    for (std::size_t i = 0; i < s.left_out.size() && i < kListed; ++i)
+      text += (i ? ", " : "") + RatioText(s.left_out[i]);
+    if (s.left_out.size() > kListed) text += " and " + std::to_string(s.left_out.size() - kListed) + " more";
   }
   return text;
 }

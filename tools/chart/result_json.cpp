@@ -106,7 +106,8 @@ ParseResult ParseResultJson(std::string_view text, std::string name) {
   }
   try {
     const json& format = Member(doc, "format", "the document");
-    if (format != "velkorin-result") throw FormatError{"not a velkorin result file (\"format\" is not \"velkorin-result\")"};
+    if (format != "velkorin-result")
+      throw FormatError{"not a velkorin result file (\"format\" is not \"velkorin-result\")"};
     const json& version = Member(doc, "format_version", "the document");
     if (version != 1) throw FormatError{"result format version " + version.dump() + " is not known (only 1 is)"};
     const json& repeat = Member(Member(doc, "context", "the document"), "repeat", "context");

@@ -57,7 +57,8 @@ std::vector<Whisker> Whiskers(const std::string& svg) {
   auto ratio_at = [&](const std::string& x) { return std::pow(10.0, (std::stod(x) - x1) / decade); };
 
   std::vector<Whisker> out;
-  std::regex whisker("<g class=\"whisker\"[^>]*><title>([^<]*)</title><line class=\"range\" x1=\"([0-9.]+)\"[^>]*x2=\"([0-9.]+)\"");
+  std::regex whisker(
+      "<g class=\"whisker\"[^>]*><title>([^<]*)</title><line class=\"range\" x1=\"([0-9.]+)\"[^>]*x2=\"([0-9.]+)\"");
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), whisker); it != std::sregex_iterator(); ++it)
     out.push_back({(*it)[1], ratio_at((*it)[2]), ratio_at((*it)[3])});
   return out;
