@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <regex>
 #include <string>
 
@@ -82,6 +84,42 @@ TEST(RenderSvg, OneBarPerRowAndReportWithUndrawableRowsMarked) {
   // Every element that is opened is closed: no stray '<' inside text.
   EXPECT_EQ(Count(svg, "<svg"), 1);
   EXPECT_EQ(Count(svg, "</svg>"), 1);
+}
+
+TEST(SummariseSpread, OnlyPositiveFiniteRatiosAreDrawn) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  struct Case {
+    std::vector<double> repetitions;
+    std::vector<double> drawn;
+    double median;
+    std::size_t left_out;
+  } cases[] = {
+      {{3, 1, 2}, {1, 2, 3}, 2, 0},
+      {{4, 1, 3, 2}, {1, 2, 3, 4}, 2.5, 0},
+      {{2, -8, 1, 0}, {1, 2}, 1.5, 2},
+      {{inf, 2, nan, -inf}, {2}, 2, 3},
+      {{nan, -1}, {}, 0, 2},
+  };
+  for (const Case& c : cases) {
+    chart::Spread s = chart::SummariseSpread(c.repetitions);
+    EXPECT_EQ(s.k, c.repetitions.size());
+    EXPECT_EQ(s.drawn, c.drawn);
+    EXPECT_EQ(s.left_out.size(), c.left_out);
+    if (!s.drawn.empty()) {
+      EXPECT_EQ(s.median(), c.median);
+    }
+  }
+}
+
+TEST(RenderSvg, ALongListOfLeftOutRepetitionsIsCutShort) {
+  chart::Report r{"many", {chart::Row{"LN", {"0.01", 0.01}, {"0.02", 0.02}, {"2.0000", 2.0}, {}}}};
+  r.rows[0].repetitions.assign(12, -1.0);
+  r.rows[0].repetitions.push_back(2.0);
+  std::string svg = chart::RenderSvg({r});
+  EXPECT_NE(svg.find("K=13 repetitions: median 2.000, min 2.000, max 2.000; 12 left out (not drawable on a "
+                     "logarithmic axis): -1.000, -1.000, -1.000, -1.000, -1.000, -1.000, -1.000, -1.000, -1.000, "
+                     "-1.000 and 2 more</title>"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 //
 //   velkorin-chart [-o OUT.svg] REPORT[=NAME] ...
 //
-// Each REPORT is a VELKORIN.DAT file; NAME (default: the file name) labels
-// it in the legend. The SVG goes to OUT.svg or to standard output.
+// Each REPORT is a VELKORIN.DAT file or a JSON result file (velkorin
+// --json=FILE), told apart by their content; NAME (default: the file name)
+// labels it in the legend. A result file of a run with --repeat=K, K > 1,
+// draws each bar's spread over the K repetitions as a whisker. The SVG goes
+// to OUT.svg or to standard output.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,11 +14,16 @@
 #include <sstream>
 
 #include "report.h"
+#include "result_json.h"
 
 namespace {
 
 int Usage(std::FILE* to, int code) {
-  std::fputs("usage: velkorin-chart [-o OUT.svg] REPORT[=NAME] ...\n", to);
+  std::fputs(
+      "usage: velkorin-chart [-o OUT.svg] REPORT[=NAME] ...\n"
+      "  REPORT is a VELKORIN.DAT file or a result file of velkorin --json=FILE;\n"
+      "  a result file with K > 1 repetitions draws each bar's spread as a whisker\n",
+      to);
   return code;
 }
 
@@ -44,7 +52,8 @@ int main(int argc, char** argv) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    chart::ParseResult parsed = chart::ParseReport(text.str(), name);
+    chart::ParseResult parsed = chart::LooksLikeResultJson(text.str()) ? chart::ParseResultJson(text.str(), name)
+                                                                       : chart::ParseReport(text.str(), name);
     if (!parsed.error.empty()) {
       std::fprintf(stderr, "velkorin-chart: %s: %s\n", path.c_str(), parsed.error.c_str());
       return 1;

@@ -52,7 +52,49 @@ std::string Tick(double v) {
   return buf;
 }
 
+// A per-repetition ratio in a tooltip, non-finite ones as the report writes them.
+std::string RatioText(double v) {
+  if (std::isnan(v)) return "NAN";
+  if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f", v);
+  return buf;
+}
+
+// What a repeated row's tooltip adds: the spread's numbers and what it left out.
+std::string SpreadText(const Spread& s) {
+  std::string text = "; K=" + std::to_string(s.k) + " repetitions";
+  if (!s.drawn.empty())
+    text += ": median " + RatioText(s.median()) + ", min " + RatioText(s.min()) + ", max " + RatioText(s.max());
+  if (!s.left_out.empty()) {
+    text += s.drawn.empty() ? ", none drawable on a logarithmic axis: "
+                            : "; " + std::to_string(s.left_out.size()) +
+                                  " left out (not drawable on a logarithmic axis): ";
+    // With up to 1000 repetitions the list is cut short.
+    constexpr std::size_t kListed = 10;
+    for (std::size_t i = 0; i < s.left_out.size() && i < kListed; ++i)
+      text += (i ? ", " : "") + RatioText(s.left_out[i]);
+    if (s.left_out.size() > kListed) text += " and " + std::to_string(s.left_out.size() - kListed) + " more";
+  }
+  return text;
+}
+
+bool Drawable(double v) { return std::isfinite(v) && v > 0; }
+
 }  // namespace
+
+double Spread::median() const {
+  std::size_t n = drawn.size();
+  return n % 2 ? drawn[n / 2] : (drawn[n / 2 - 1] + drawn[n / 2]) / 2;
+}
+
+Spread SummariseSpread(const std::vector<double>& repetitions) {
+  Spread s;
+  s.k = repetitions.size();
+  for (double r : repetitions) (Drawable(r) ? s.drawn : s.left_out).push_back(r);
+  std::sort(s.drawn.begin(), s.drawn.end());
+  return s;
+}
 
 std::vector<Field> SplitFields(std::string_view tail) {
   std::vector<Field> fields;
@@ -89,7 +131,7 @@ ParseResult ParseReport(std::string_view text, std::string name) {
       result.error = "line " + std::to_string(line_no) + ": expected three number fields after the label";
       return result;
     }
-    result.report.rows.push_back(Row{std::string(line.substr(0, colon)), fields[0], fields[1], fields[2]});
+    result.report.rows.push_back(Row{std::string(line.substr(0, colon)), fields[0], fields[1], fields[2], {}});
   }
   if (result.report.rows.empty()) result.error = "no row lines";
   return result;
@@ -105,14 +147,20 @@ std::string RenderSvg(const std::vector<Report>& reports) {
     for (const Row& row : r.rows)
       if (std::find(labels.begin(), labels.end(), row.label) == labels.end()) labels.push_back(row.label);
 
-  // Logarithmic axis over whole decades that hold every drawable ratio and 1.
+  // Logarithmic axis over whole decades that hold every drawable ratio,
+  // every whisker and 1.
   double lo = 1, hi = 1;
+  auto widen = [&](double v) {
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  };
   for (const Report& r : reports)
-    for (const Row& row : r.rows)
-      if (row.ratio.value && *row.ratio.value > 0) {
-        lo = std::min(lo, *row.ratio.value);
-        hi = std::max(hi, *row.ratio.value);
-      }
+    for (const Row& row : r.rows) {
+      if (row.ratio.value && Drawable(*row.ratio.value)) widen(*row.ratio.value);
+      if (row.repetitions.size() > 1)
+        for (double v : row.repetitions)
+          if (Drawable(v)) widen(v);
+    }
   int dlo = static_cast<int>(std::floor(std::log10(lo)));
   int dhi = static_cast<int>(std::ceil(std::log10(hi)));
   if (dhi == dlo) ++dhi;
@@ -165,20 +213,42 @@ std::string RenderSvg(const std::vector<Report>& reports) {
       if (it == reports[ri].rows.end()) continue;
       const Row& row = *it;
       double y = y0 + ri * kBar;
-      std::string tip = Escape(reports[ri].name + ", " + row.label + ": KESTRAL " + row.lib.text + " s, SYS " +
-                               row.sys.text + " s, ratio " + row.ratio.text);
-      if (row.ratio.value && *row.ratio.value > 0) {
+      std::string tip = reports[ri].name + ", " + row.label + ": KESTRAL " + row.lib.text + " s, SYS " +
+                        row.sys.text + " s, ratio " + row.ratio.text;
+      bool drawable = row.ratio.value && Drawable(*row.ratio.value);
+      // INF, NAN or a ratio of 0 or below has no place on a log axis.
+      if (!drawable) tip += " (not drawable on a logarithmic axis)";
+      Spread spread;
+      if (row.repetitions.size() > 1) {
+        spread = SummariseSpread(row.repetitions);
+        tip += SpreadText(spread);
+      }
+      tip = Escape(tip);
+      if (drawable) {
         double x1 = x_of(1), x2 = x_of(*row.ratio.value);
         svg << "<rect class=\"bar\" x=\"" << Num(std::min(x1, x2)) << "\" y=\"" << Num(y) << "\" width=\""
             << Num(std::max(std::abs(x2 - x1), 1.0)) << "\" height=\"" << Num(kBar - 1) << "\" fill=\"" << colour
             << "\"><title>" << tip << "</title></rect>\n";
       } else {
-        // INF, NAN or a ratio of 0 or below has no place on a log axis.
-        svg << "<g class=\"bar marked\"><title>" << tip << " (not drawable on a logarithmic axis)</title>"
+        // The mark's word goes right of the box, or left where a whisker runs to the right.
+        bool left = !spread.drawn.empty() && spread.max() > 1;
+        svg << "<g class=\"bar marked\"><title>" << tip << "</title>"
             << "<rect x=\"" << Num(x_of(1) - 4) << "\" y=\"" << Num(y) << "\" width=\"8\" height=\"" << Num(kBar - 1)
-            << "\" fill=\"none\" stroke=\"" << colour << "\"/><text x=\"" << Num(x_of(1) + 8) << "\" y=\""
-            << Num(y + kBar - 2) << "\" font-size=\"9\" fill=\"" << colour << "\">" << Escape(row.ratio.text)
-            << "</text></g>\n";
+            << "\" fill=\"none\" stroke=\"" << colour << "\"/><text x=\"" << Num(x_of(1) + (left ? -8 : 8))
+            << "\" y=\"" << Num(y + kBar - 2) << (left ? "\" text-anchor=\"end" : "") << "\" font-size=\"9\" fill=\""
+            << colour << "\">" << Escape(row.ratio.text) << "</text></g>\n";
+      }
+      if (!spread.drawn.empty()) {
+        // The range of the repetitions: a line through the bar's middle with
+        // an end cap at either extreme.
+        double xa = x_of(spread.min()), xb = x_of(spread.max()), ym = y + (kBar - 1) / 2;
+        svg << "<g class=\"whisker\" stroke=\"#222\" stroke-width=\"1.2\"><title>" << tip << "</title>"
+            << "<line class=\"range\" x1=\"" << Num(xa) << "\" y1=\"" << Num(ym) << "\" x2=\"" << Num(xb)
+            << "\" y2=\"" << Num(ym) << "\"/>";
+        for (double x : {xa, xb})
+          svg << "<line x1=\"" << Num(x) << "\" y1=\"" << Num(y + 0.5) << "\" x2=\"" << Num(x) << "\" y2=\""
+              << Num(y + kBar - 1.5) << "\"/>";
+        svg << "</g>\n";
       }
     }
   }

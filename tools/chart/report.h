@@ -17,6 +17,9 @@ struct Field {
 struct Row {
   std::string label;  // the function's name, without the colon and blanks
   Field lib, sys, ratio;
+  // A result file's per-repetition ratios, one per repetition; empty for a
+  // report file. More than one draws the bar's spread as a whisker.
+  std::vector<double> repetitions;
 };
 
 struct Report {
@@ -35,12 +38,27 @@ struct ParseResult {
 };
 ParseResult ParseReport(std::string_view text, std::string name);
 
+// The spread of a row's per-repetition ratios as the chart draws it: only
+// positive finite ratios have a place on the logarithmic axis; the others
+// are left out of min, max and median and listed apart.
+struct Spread {
+  std::size_t k = 0;             // repetitions
+  std::vector<double> drawn;     // the positive finite ratios, ascending
+  std::vector<double> left_out;  // the rest (zero, negative, non-finite), in run order
+  double min() const { return drawn.front(); }
+  double max() const { return drawn.back(); }
+  double median() const;         // of the drawn ratios; the mean of the middle two for an even count
+};
+Spread SummariseSpread(const std::vector<double>& repetitions);
+
 // Splits the number fields of a row line's tail ("  0.05  0.071234.56").
 std::vector<Field> SplitFields(std::string_view tail);
 
 // A self-contained SVG: per row one horizontal bar per report, the ratio on
 // a logarithmic axis with 1 marked, a legend, the labels, and the times in a
 // tooltip. A ratio that is not a positive finite number is marked, not drawn.
+// A row with more than one repetition gets a whisker over the range of its
+// drawable per-repetition ratios, the numbers in its tooltip.
 std::string RenderSvg(const std::vector<Report>& reports);
 
 }  // namespace chart

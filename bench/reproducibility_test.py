@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""The reproducibility script against a stub velkorin with chosen ratios."""
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCRIPT = os.path.join(HERE, "reproducibility.py")
+STUB = os.path.join(HERE, "testdata", "velkorin_stub.py")
+
+LABELS = ["LN", "Expo", "FREXP", "HYPOT", "ACOSH"]
+NEG_LIB = {"library": -0.01, "reference": 0.02, "ratio": -2.0}
+NEG_REF = {"library": 0.05, "reference": -0.01, "ratio": -0.2}
+# Per run, the ratio of each row (columns: LN, Expo, FREXP, HYPOT, ACOSH).
+PLAN_A = [[1.0, 2.0, 20.0, 3.0, NEG_REF],
+          [1.2, 2.1, "INF", 3.0, 1.5],
+          [1.1, NEG_LIB, 22.0, 3.0, 1.5],
+          [1.05, 2.2, 21.0, 3.0, NEG_REF],
+          [1.3, 1.9, 23.0, 3.0, 1.5]]
+TABLE_A = """\
+| Row | Function | Median | Min..max | Max/min |
+|---:|:---|---:|---:|---:|
+| 1 | LN | 1.100 | 1.000..1.300 | 1.300 |
+| 2 | Expo | 2.000 | -2.000..2.200 | n/a |
+| 3 | FREXP | 21.50 | 20.00..23.00 | 1.150 |
+| 4 | HYPOT | 3.000 | 3.000..3.000 | 1.000 |
+| 5 | ACOSH | 1.500 | -0.2000..1.500 | n/a |
+
+Largest max/min: 1.300 (LN); above 1.10: LN 1.300, FREXP 1.150.
+Negative times: Expo in 1 of 5 runs (run 3: library -0.0100 s); ACOSH in 2 of 5 runs \
+(run 1: reference -0.0100 s; run 4: reference -0.0100 s).
+Non-finite ratios (left out of the figures): FREXP: INF in run 2."""
+# The same rows a few percent apart: LN +10 %, FREXP +2 %, HYPOT -5 %.
+PLAN_B = [[1.21, 2.0, 21.93, 2.85, 1.5]] * 3
+COMPARE_B = """\
+| Row | Function | Median | Saved median | Difference |
+|---:|:---|---:|---:|---:|
+| 1 | LN | 1.210 | 1.100 | +10.00% |
+| 2 | Expo | 2.000 | 2.000 | +0.00% |
+| 3 | FREXP | 21.93 | 21.50 | +2.00% |
+| 4 | HYPOT | 2.850 | 3.000 | -5.00% |
+| 5 | ACOSH | 1.500 | 1.500 | +0.00% |
+
+Largest |difference|: 10.00% (LN)."""
+
+
+class Script(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.log = os.path.join(self.dir, "runs.log")
+
+    def tearDown(self):
+        # A busy process the script failed to stop is stopped here, by its id.
+        for r in self.logged_runs():
+            for busy in r["busy"]:
+                if self.is_busy_loop(busy["pid"]):
+                    os.kill(busy["pid"], signal.SIGKILL)
+        self.tmp.cleanup()
+
+    @staticmethod
+    def is_busy_loop(pid):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                return b"busy loop" in f.read()
+        except FileNotFoundError:
+            return False
+
+    def run_script(self, args, plan=PLAN_A):
+        path = os.path.join(self.dir, f"plan{len(os.listdir(self.dir))}.json")
+        with open(path, "w") as f:
+            json.dump({"labels": LABELS, "runs": plan}, f)
+        env = dict(os.environ, VELKORIN_STUB_PLAN=path, VELKORIN_STUB_LOG=self.log)
+        return subprocess.run([sys.executable, SCRIPT, f"--velkorin={STUB}"] + args, env=env,
+                              capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=120)
+
+    def logged_runs(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return [json.loads(line) for line in f]
+
+    def test_table_of_the_runs(self):
+        p = self.run_script(["--runs=5", "--trials=1000", "--", "--repeat=5", "--clock=cpu"])
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn(TABLE_A, p.stdout)
+        self.assertIn(" -- --repeat=5 --clock=cpu`", p.stdout)
+        self.assertIn(f"Each run: `{STUB} --repeat=5 --clock=cpu --trials=1000 --json=RUNDIR/result.json`, "
+                      "in a fresh temporary directory RUNDIR, 5 runs.", p.stdout)
+        self.assertIn("Context of the first run: CPU Stub CPU (microcode 0x42), kernel 6.1.0-stub, compiler "
+                      "GNU 12.2.0, velkorin 0.1.0 on the 80387 path, N = 1000, K = 5, clock cpu", p.stdout)
+        self.assertLess(p.stdout.index("Context"), p.stdout.index("| Row"))
+
+        runs = self.logged_runs()
+        self.assertEqual(len(runs), 5)
+        cwds = [r["cwd"] for r in runs]
+        self.assertEqual(len(set(cwds)), 5, "each run in its own directory")
+        for r in runs:
+            self.assertEqual(r["argv"][:3], ["--repeat=5", "--clock=cpu", "--trials=1000"])
+            self.assertEqual(r["argv"][3], "--json=" + os.path.join(r["cwd"], "result.json"))
+            self.assertFalse(os.path.exists(r["cwd"]), "the run's directory is removed")
+            self.assertEqual(r["busy"], [])
+
+    def test_save_compare_and_read_back(self):
+        saved = os.path.join(self.dir, "saved")
+        p = self.run_script(["--runs=5", f"--save={saved}"])
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(sorted(os.listdir(saved)), [f"run-{i}.json" for i in range(1, 6)])
+
+        p = self.run_script(["--runs=3", f"--compare={saved}"], plan=PLAN_B)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn(f"Compared with the saved set {saved} (5 runs):\n\n" + COMPARE_B, p.stdout)
+
+        # The saved set alone gives the table of the runs that wrote it.
+        p = self.run_script([f"--from={saved}"])
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn(f"Read 5 result files from {saved}.", p.stdout)
+        self.assertIn(TABLE_A, p.stdout)
+        self.assertEqual(len(self.logged_runs()), 5 + 3)
+
+    def test_pinned_with_a_busy_process_on_the_same_cpu(self):
+        cpu = min(os.sched_getaffinity(0))
+        p = self.run_script(["--runs=2", f"--cpu={cpu}", "--busy"])
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn(f"Each run: `taskset -c {cpu} {STUB} --trials=1000000", p.stdout)
+        self.assertIn(f"one busy process pinned to CPU {cpu} during each.", p.stdout)
+        runs = self.logged_runs()
+        self.assertEqual(len(runs), 2)
+        for r in runs:
+            self.assertEqual(r["cpus"], [cpu])
+            self.assertEqual(len(r["busy"]), 1, r["busy"])
+            self.assertEqual(r["busy"][0]["cpus"], [cpu])
+        self.assertNotEqual(runs[0]["busy"][0]["pid"], runs[1]["busy"][0]["pid"], "one busy process per run")
+        for r in runs:
+            self.assertFalse(self.is_busy_loop(r["busy"][0]["pid"]), "the busy process is killed after its run")
+
+    def test_errors(self):
+        full = os.path.join(self.dir, "full")
+        os.makedirs(full)
+        open(os.path.join(full, "run-1.json"), "w").close()
+        empty = os.path.join(self.dir, "empty")
+        os.makedirs(empty)
+        other = os.path.join(self.dir, "other")
+        os.makedirs(other)
+        with open(os.path.join(other, "x.json"), "w") as f:
+            json.dump({"benchmarks": []}, f)
+        cases = [
+            # Usage errors: nothing is run.
+            (["--frobnicate=1"], 2, "unknown option --frobnicate=1"),
+            (["--busy"], 2, "--busy needs --cpu"),
+            (["--runs=0"], 2, "--runs=0: out of range"),
+            (["--trials=1e6"], 2, "--trials=1e6: not a whole number"),
+            (["--runs=2", "--runs=3"], 2, "--runs is given twice"),
+            (["--cpu="], 2, "--cpu needs a value"),
+            (["--", "--trials=5"], 2, "set by the script"),
+            ([f"--compare={empty}"], 2, "holds no result files"),
+            ([f"--save={full}"], 2, "already holds a saved set (run-1.json)"),
+            ([f"--from={empty}", "--cpu=0"], 2, "--from reads a saved set"),
+            # A failed run, a run that wrote no result, a file of another format.
+            (["--runs=6"], 1, "run 6: velkorin exited with status 1:\nvelkorin stub: the plan has no run 6"),
+            (["--", "--bogus"], 1, "run 1: velkorin exited with status 2:\nvelkorin: bad option --bogus"),
+            ([f"--from={other}"], 1, "not a velkorin result file"),
+        ]
+        for args, code, message in cases:
+            with self.subTest(args=args):
+                before = len(self.logged_runs())
+                p = self.run_script(args)
+                self.assertEqual(p.returncode, code, p.stderr)
+                self.assertIn(message, p.stderr)
+                self.assertEqual(p.stdout, "")
+                if code == 2:
+                    self.assertEqual(len(self.logged_runs()), before, "a usage error runs nothing")
+
+    def test_help(self):
+        p = subprocess.run([sys.executable, SCRIPT, "--help"], capture_output=True, text=True)
+        self.assertEqual(p.returncode, 0)
+        self.assertIn("--compare=DIR", p.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
