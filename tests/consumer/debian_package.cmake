@@ -3,7 +3,7 @@
 # must hold: no file missing, none unexpected.
 #
 # cmake -DBUILD_DIR= -DCONFIG= -DWORK= -DCPACK= -DDPKG_DEB= -DVERSION=
-#       -DLIBDIR= -DTOOLS= -P debian_package.cmake
+#       -DLIBDIR= -DTOOLS= -DSHARED= -DSOVERSION= -P debian_package.cmake
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -46,6 +46,17 @@ if(description_lines LESS 2)
   string(APPEND failures "Description has no long part:\n${description}\n")
 endif()
 
+# A package with shared libraries tells dpkg their SONAMEs, for the packages
+# built on it.
+if(SHARED)
+  execute_process(COMMAND ${DPKG_DEB} -I ${debs} shlibs OUTPUT_VARIABLE shlibs)
+  foreach(library IN ITEMS kestral reference)
+    if(NOT shlibs MATCHES "(^|\n)lib${library} ${SOVERSION} velkorin ")
+      string(APPEND failures "shlibs names no lib${library} ${SOVERSION}:\n${shlibs}\n")
+    endif()
+  endforeach()
+endif()
+
 # The files of the package, directories left out. A line of dpkg-deb -c ends
 # with the path, "./usr/bin/velkorin".
 execute_process(COMMAND ${DPKG_DEB} -c ${debs}
@@ -68,11 +79,15 @@ else()
 endif()
 set(want
   usr/bin/velkorin
-  usr/${LIBDIR}/libkestral.a
-  usr/${LIBDIR}/libreference.a
+  usr/${LIBDIR}/libkestral_startup.a
   usr/${LIBDIR}/libplatform.a
   usr/include/kestral/kestral.h
+  usr/include/kestral/kestral_c.h
+  usr/include/kestral/kestral_export.h
+  usr/include/kestral/kestral_startup.h
   usr/include/reference/reference.h
+  usr/include/reference/reference_c.h
+  usr/include/reference/reference_export.h
   usr/${LIBDIR}/cmake/kestral/kestralConfig.cmake
   usr/${LIBDIR}/cmake/kestral/kestralConfigVersion.cmake
   usr/${LIBDIR}/cmake/kestral/kestralTargets.cmake
@@ -81,6 +96,16 @@ set(want
   usr/share/man/man1/velkorin.1
   usr/share/doc/velkorin/README.md
   usr/share/doc/velkorin/LICENSE)
+# The math libraries: static, or shared with the SONAME link and the
+# linker's link.
+foreach(library IN ITEMS kestral reference)
+  if(SHARED)
+    list(APPEND want usr/${LIBDIR}/lib${library}.so usr/${LIBDIR}/lib${library}.so.${SOVERSION}
+      usr/${LIBDIR}/lib${library}.so.${VERSION})
+  else()
+    list(APPEND want usr/${LIBDIR}/lib${library}.a)
+  endif()
+endforeach()
 foreach(tool IN LISTS TOOLS)
   list(APPEND want usr/bin/${tool})
 endforeach()
