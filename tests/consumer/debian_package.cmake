@@ -58,7 +58,8 @@ if(SHARED)
 endif()
 
 # The files of the package, directories left out. A line of dpkg-deb -c ends
-# with the path, "./usr/bin/velkorin".
+# with the path, "./usr/bin/velkorin", and a link's with its target too,
+# "./usr/lib/libkestral.so -> libkestral.so.0".
 execute_process(COMMAND ${DPKG_DEB} -c ${debs}
   RESULT_VARIABLE rc OUTPUT_VARIABLE listing)
 if(NOT rc EQUAL 0)
@@ -97,10 +98,13 @@ set(want
   usr/share/doc/velkorin/README.md
   usr/share/doc/velkorin/LICENSE)
 # The math libraries: static, or shared with the SONAME link and the
-# linker's link.
+# linker's link (a link is listed with its target).
 foreach(library IN ITEMS kestral reference)
   if(SHARED)
-    list(APPEND want usr/${LIBDIR}/lib${library}.so usr/${LIBDIR}/lib${library}.so.${SOVERSION}
+    set(soname lib${library}.so.${SOVERSION})
+    list(APPEND want
+      "usr/${LIBDIR}/lib${library}.so -> ${soname}"
+      "usr/${LIBDIR}/${soname} -> lib${library}.so.${VERSION}"
       usr/${LIBDIR}/lib${library}.so.${VERSION})
   else()
     list(APPEND want usr/${LIBDIR}/lib${library}.a)
