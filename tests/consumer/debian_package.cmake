@@ -5,6 +5,8 @@
 # cmake -DBUILD_DIR= -DCONFIG= -DWORK= -DCPACK= -DDPKG_DEB= -DVERSION=
 #       -DLIBDIR= -DTOOLS= -DSHARED= -DSOVERSION= -P debian_package.cmake
 
+include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
+
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
@@ -114,16 +116,7 @@ foreach(tool IN LISTS TOOLS)
   list(APPEND want usr/bin/${tool})
 endforeach()
 
-set(missing ${want})
-list(REMOVE_ITEM missing ${got})
-set(unexpected ${got})
-list(REMOVE_ITEM unexpected ${want})
-foreach(path IN LISTS missing)
-  string(APPEND failures "missing from the package: ${path}\n")
-endforeach()
-foreach(path IN LISTS unexpected)
-  string(APPEND failures "unexpected in the package: ${path}\n")
-endforeach()
+compare_sets(want got "missing from the package:" "unexpected in the package:")
 
 if(failures)
   message(FATAL_ERROR "${debs}:\n${failures}")

@@ -19,18 +19,17 @@ function(run)
   endif()
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
+
 set(prefix ${WORK}/prefix)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
+install_build(${prefix} kestral_runtime kestral_development)
 
 set(config_args "")
 if(CONFIG)
   set(config_args --config ${CONFIG})
 endif()
-foreach(component IN ITEMS kestral_runtime kestral_development)
-  run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} ${config_args}
-    --component ${component})
-endforeach()
 
 # The C headers on their own, as each language standard takes them.
 # compiler|language|standard

@@ -10,19 +10,11 @@
 # cmake -DBUILD_DIR= -DCONFIG= -DCONSUMER_DIR= -DWORK= -DLIBDIR= -DVERSION=
 #       -DSOVERSION= -DREADELF= -DNM= -P shared_libraries.cmake
 
+include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
+
 set(prefix ${WORK}/prefix)
 file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-
-set(config_args "")
-if(CONFIG)
-  set(config_args --config ${CONFIG})
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} ${config_args}
-  RESULT_VARIABLE rc OUTPUT_QUIET)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed (${rc})")
-endif()
+install_build(${prefix} velkorin_runtime kestral_runtime kestral_development)
 
 set(failures "")
 
@@ -72,16 +64,8 @@ foreach(library IN ITEMS kestral reference)
   string(REGEX MATCHALL "[^ \n]+\n" got "${listing}")
   string(REPLACE "\n" "" got "${got}")
   file(STRINGS ${CONSUMER_DIR}/lib${library}.symbols want REGEX "^[^#]")
-  set(missing ${want})
-  list(REMOVE_ITEM missing ${got})
-  set(unexpected ${got})
-  list(REMOVE_ITEM unexpected ${want})
-  foreach(symbol IN LISTS missing)
-    string(APPEND failures "${real} does not export ${symbol}\n")
-  endforeach()
-  foreach(symbol IN LISTS unexpected)
-    string(APPEND failures "${real} exports ${symbol}, which is not in lib${library}.symbols\n")
-  endforeach()
+  compare_sets(want got "${real} does not export"
+    "${real} exports, not in lib${library}.symbols,")
 endforeach()
 
 file(GLOB programs ${prefix}/bin/*)
