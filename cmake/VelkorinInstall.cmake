@@ -1,8 +1,11 @@
 # Install rules, included from the top-level CMakeLists.txt.
 #
-# Two components: velkorin_runtime (the programs, the manual page, the docs)
-# and kestral_development (the libraries, their headers, the CMake package
-# config and the pkg-config file). A plain cmake --install installs both.
+# Three components: velkorin_runtime (the programs, the manual page, the
+# docs), kestral_runtime (the shared libraries of a BUILD_SHARED_LIBS build,
+# which the programs then load; empty in a static build) and
+# kestral_development (the static libraries or the shared libraries' links
+# for the linker, the headers, the CMake package config and the pkg-config
+# file). A plain cmake --install installs all three.
 
 include(CMakePackageConfigHelpers)
 
@@ -24,12 +27,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/doc/velkorin.1
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${VELKORIN_DOC_DIR} COMPONENT velkorin_runtime)
 
-# The libraries. platform goes along as kestral::platform: both libraries
-# call the runtime (the library's start-up holds CoprocessorType), so a user
-# links it without ever including one of its headers.
-install(TARGETS kestral reference platform
+# The libraries: kestral and reference static, or shared with the SONAME
+# of the major version and its links; kestral::startup always static, with
+# the runtime it draws the box through (kestral::platform, of which a user
+# includes no header). Installed files carry no RPATH: the libraries need
+# none, and a program finds them where the system's loader looks.
+install(TARGETS kestral reference kestral_startup platform
   EXPORT kestralTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT kestral_development
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT kestral_runtime
+    NAMELINK_COMPONENT kestral_development
   FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT kestral_development)
 install(EXPORT kestralTargets
   NAMESPACE kestral::
@@ -67,6 +74,15 @@ foreach(dir IN ITEMS LIBDIR INCLUDEDIR)
     set(VELKORIN_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
+# The reference functions call the C library's libm: a shared libreference
+# says so itself, a static one needs -lm on the link line of a C program.
+if(BUILD_SHARED_LIBS)
+  set(VELKORIN_PC_LIBS_STATIC "")
+  set(VELKORIN_PC_LIBS_PRIVATE "Libs.private: -lm\n")
+else()
+  set(VELKORIN_PC_LIBS_STATIC " -lm")
+  set(VELKORIN_PC_LIBS_PRIVATE "")
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/kestral.pc.in ${PROJECT_BINARY_DIR}/kestral.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/kestral.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig

@@ -12,9 +12,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "the 28 functions of the KESTRAL library against N + 1 calls of a plain"
   "reference implementation, and writes both times and their ratio to the"
   "screen and to VELKORIN.DAT."
-  "The package also holds the KESTRAL and reference libraries as static"
-  "libraries, with their headers, a CMake package config and a pkg-config"
-  "file.")
+  "The package also holds the KESTRAL and reference libraries, with their"
+  "C++ and C headers, a CMake package config and a pkg-config file.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -29,6 +28,13 @@ find_program(VELKORIN_DPKG_SHLIBDEPS dpkg-shlibdeps)
 mark_as_advanced(VELKORIN_DPKG_SHLIBDEPS)
 if(VELKORIN_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+
+# Shared libraries get a shlibs file (and ldconfig runs on installing), and
+# the programs' dependency on them is found inside the package.
+if(BUILD_SHARED_LIBS)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS usr/${CMAKE_INSTALL_LIBDIR})
 endif()
 
 include(CPack)

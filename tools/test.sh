@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds the project twice (optimised, and with
-# AddressSanitizer and UndefinedBehaviorSanitizer for the runtime, timer and
-# driver), and runs the tests of both builds.
+# Installs what the tests need, builds the project three times (optimised,
+# with AddressSanitizer and UndefinedBehaviorSanitizer for the runtime, timer
+# and driver, and optimised with shared libraries for the library and its
+# consumers), and runs the tests of each build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,6 +34,12 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKORIN_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 600 -L 'platform|timer|driver'
+
+# The libraries shared (BUILD_SHARED_LIBS=ON): the library's tests against
+# libkestral.so and libreference.so, and the consumers of the shared install.
+cmake -S . -B build-shared -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
+cmake --build build-shared -j "$jobs"
+ctest --test-dir build-shared --output-on-failure -j "$jobs" --timeout 600 -L 'consumer|kestral|reference'
 
 # The fuzz targets (clang with libFuzzer), each for a bounded time.
 tests/fuzz/run.sh

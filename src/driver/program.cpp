@@ -5,6 +5,7 @@
 #include "driver/args.h"
 #include "driver/run.h"
 #include "kestral/kestral.h"
+#include "kestral/kestral_startup.h"
 #include "platform/runtime.h"
 #include "timer/timer.h"
 

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "kestral/kestral_export.h"
+
 namespace kestral {
 
 // 0 none, 1 8087, 2 80287 (projective infinity after FINIT), 3 80387 or later.
@@ -23,59 +25,53 @@ namespace kestral {
 // functions without the start-up gets the paths the 80287 can run, which are
 // correct on every x86-64. `CoprocessorType = DetectCoprocessor();` selects
 // the 80387 paths without the box and the key press.
-extern std::int16_t CoprocessorType;
+extern KESTRAL_EXPORT std::int16_t CoprocessorType;
 
-// Start-up.
-std::int16_t DetectCoprocessor();
-void LibraryStartup();
-void ShowCoprocessorBox();
+// Start-up. The probe answers the generation found, 0 to 3 as above. The box
+// and LibraryStartup are in kestral/kestral_startup.h (target
+// kestral::startup); the C interface is kestral/kestral_c.h.
+KESTRAL_EXPORT std::int16_t DetectCoprocessor();
 
 // Makes DetectCoprocessor answer `type` (0 to 3) after its probe, as that
 // generation would; -1 (the default) keeps the probe's answer.
-void SetDetectionOverride(std::int16_t type);
-
-// Screen and keyboard helpers of the start-up.
-void ClearScreen();
-void SetCursor(std::uint8_t column, std::uint8_t row);
-void FlushKeyboard();
-void WaitKey();
+KESTRAL_EXPORT void SetDetectionOverride(std::int16_t type);
 
 // Exponentials and logarithms.
-long double LN(double x);
-long double LOG(double x);
-long double Two2TheX(double x);
-long double EXP(double x);
-long double Ten2TheX(double x);
-long double Expo(double base, double exponent);
+KESTRAL_EXPORT long double LN(double x);
+KESTRAL_EXPORT long double LOG(double x);
+KESTRAL_EXPORT long double Two2TheX(double x);
+KESTRAL_EXPORT long double EXP(double x);
+KESTRAL_EXPORT long double Ten2TheX(double x);
+KESTRAL_EXPORT long double Expo(double base, double exponent);
 
 // Trigonometric functions.
-long double TAN(double x);
-long double SIN(double x);
-long double COS(double x);
-void SINCOS(double x, double& sine, double& cosine);  // stores the cosine first
+KESTRAL_EXPORT long double TAN(double x);
+KESTRAL_EXPORT long double SIN(double x);
+KESTRAL_EXPORT long double COS(double x);
+KESTRAL_EXPORT void SINCOS(double x, double& sine, double& cosine);  // stores the cosine first
 
 // Inverse trigonometric functions.
-long double ARCTAN(double x);
-long double ArcTangent(double x, double y);  // angle of (x, y), 0 to 2*pi
-long double ARCSIN(double x);
-long double ARCCOS(double x);
+KESTRAL_EXPORT long double ARCTAN(double x);
+KESTRAL_EXPORT long double ArcTangent(double x, double y);  // angle of (x, y), 0 to 2*pi
+KESTRAL_EXPORT long double ARCSIN(double x);
+KESTRAL_EXPORT long double ARCCOS(double x);
 
 // Rounding, decomposition, HYPOT and POLY.
-long double CEIL(double x);
-long double FLOOR(double x);
-long double FMOD(double x, double y);
-long double FREXP(double x, std::int16_t& e);
-long double HYPOT(double x, double y);
-long double LDEXP(double x, std::int16_t e);
-long double MODF(double x, double& ip);
-long double POLY(double x, std::int16_t n, const double c[]);
+KESTRAL_EXPORT long double CEIL(double x);
+KESTRAL_EXPORT long double FLOOR(double x);
+KESTRAL_EXPORT long double FMOD(double x, double y);
+KESTRAL_EXPORT long double FREXP(double x, std::int16_t& e);
+KESTRAL_EXPORT long double HYPOT(double x, double y);
+KESTRAL_EXPORT long double LDEXP(double x, std::int16_t e);
+KESTRAL_EXPORT long double MODF(double x, double& ip);
+KESTRAL_EXPORT long double POLY(double x, std::int16_t n, const double c[]);
 
 // Hyperbolic functions.
-long double COSH(double x);
-long double SINH(double x);
-long double TANH(double x);
-long double ACOSH(double x);
-long double ASINH(double x);
-long double ATANH(double x);
+KESTRAL_EXPORT long double COSH(double x);
+KESTRAL_EXPORT long double SINH(double x);
+KESTRAL_EXPORT long double TANH(double x);
+KESTRAL_EXPORT long double ACOSH(double x);
+KESTRAL_EXPORT long double ASINH(double x);
+KESTRAL_EXPORT long double ATANH(double x);
 
 }  // namespace kestral

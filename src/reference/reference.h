@@ -5,30 +5,32 @@
 
 #include <cstdint>
 
+#include "reference/reference_export.h"
+
 namespace reference {
 
-double SysLog(double x);
-double SysTwo2TheX(double x);
-double SysTen2TheX(double x);
-double SysPower(double b, double p);
-double SysTan(double x);
-void SysSinCos(double x, double& s, double& c);
-double SysArcTangent(double x, double y);
-double SysArcSin(double x);
-double SysArcCos(double x);
-double SysCeil(double x);
-double SysFloor(double x);
-double SysFmod(double x, double y);
-double SysFrexp(double x, std::int16_t& e);
-double SysHypot(double x, double y);
-double SysLdexp(double x, std::int16_t e);
-double SysModf(double x, double& ip);
-double SysPoly(double x, std::int16_t n, const double c[]);
-double SysCosh(double x);
-double SysSinh(double x);
-double SysTanh(double x);
-double SysAcosh(double x);
-double SysAsinh(double x);
-double SysAtanh(double x);
+KESTRAL_REFERENCE_EXPORT double SysLog(double x);
+KESTRAL_REFERENCE_EXPORT double SysTwo2TheX(double x);
+KESTRAL_REFERENCE_EXPORT double SysTen2TheX(double x);
+KESTRAL_REFERENCE_EXPORT double SysPower(double b, double p);
+KESTRAL_REFERENCE_EXPORT double SysTan(double x);
+KESTRAL_REFERENCE_EXPORT void SysSinCos(double x, double& s, double& c);
+KESTRAL_REFERENCE_EXPORT double SysArcTangent(double x, double y);
+KESTRAL_REFERENCE_EXPORT double SysArcSin(double x);
+KESTRAL_REFERENCE_EXPORT double SysArcCos(double x);
+KESTRAL_REFERENCE_EXPORT double SysCeil(double x);
+KESTRAL_REFERENCE_EXPORT double SysFloor(double x);
+KESTRAL_REFERENCE_EXPORT double SysFmod(double x, double y);
+KESTRAL_REFERENCE_EXPORT double SysFrexp(double x, std::int16_t& e);
+KESTRAL_REFERENCE_EXPORT double SysHypot(double x, double y);
+KESTRAL_REFERENCE_EXPORT double SysLdexp(double x, std::int16_t e);
+KESTRAL_REFERENCE_EXPORT double SysModf(double x, double& ip);
+KESTRAL_REFERENCE_EXPORT double SysPoly(double x, std::int16_t n, const double c[]);
+KESTRAL_REFERENCE_EXPORT double SysCosh(double x);
+KESTRAL_REFERENCE_EXPORT double SysSinh(double x);
+KESTRAL_REFERENCE_EXPORT double SysTanh(double x);
+KESTRAL_REFERENCE_EXPORT double SysAcosh(double x);
+KESTRAL_REFERENCE_EXPORT double SysAsinh(double x);
+KESTRAL_REFERENCE_EXPORT double SysAtanh(double x);
 
 }  // namespace reference

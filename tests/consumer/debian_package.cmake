@@ -3,7 +3,9 @@
 # must hold: no file missing, none unexpected.
 #
 # cmake -DBUILD_DIR= -DCONFIG= -DWORK= -DCPACK= -DDPKG_DEB= -DVERSION=
-#       -DLIBDIR= -DTOOLS= -P debian_package.cmake
+#       -DLIBDIR= -DTOOLS= -DSHARED= -DSOVERSION= -P debian_package.cmake
+
+include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -46,8 +48,20 @@ if(description_lines LESS 2)
   string(APPEND failures "Description has no long part:\n${description}\n")
 endif()
 
+# A package with shared libraries tells dpkg their SONAMEs, for the packages
+# built on it.
+if(SHARED)
+  execute_process(COMMAND ${DPKG_DEB} -I ${debs} shlibs OUTPUT_VARIABLE shlibs)
+  foreach(library IN ITEMS kestral reference)
+    if(NOT shlibs MATCHES "(^|\n)lib${library} ${SOVERSION} velkorin ")
+      string(APPEND failures "shlibs names no lib${library} ${SOVERSION}:\n${shlibs}\n")
+    endif()
+  endforeach()
+endif()
+
 # The files of the package, directories left out. A line of dpkg-deb -c ends
-# with the path, "./usr/bin/velkorin".
+# with the path, "./usr/bin/velkorin", and a link's with its target too,
+# "./usr/lib/libkestral.so -> libkestral.so.0".
 execute_process(COMMAND ${DPKG_DEB} -c ${debs}
   RESULT_VARIABLE rc OUTPUT_VARIABLE listing)
 if(NOT rc EQUAL 0)
@@ -68,11 +82,15 @@ else()
 endif()
 set(want
   usr/bin/velkorin
-  usr/${LIBDIR}/libkestral.a
-  usr/${LIBDIR}/libreference.a
+  usr/${LIBDIR}/libkestral_startup.a
   usr/${LIBDIR}/libplatform.a
   usr/include/kestral/kestral.h
+  usr/include/kestral/kestral_c.h
+  usr/include/kestral/kestral_export.h
+  usr/include/kestral/kestral_startup.h
   usr/include/reference/reference.h
+  usr/include/reference/reference_c.h
+  usr/include/reference/reference_export.h
   usr/${LIBDIR}/cmake/kestral/kestralConfig.cmake
   usr/${LIBDIR}/cmake/kestral/kestralConfigVersion.cmake
   usr/${LIBDIR}/cmake/kestral/kestralTargets.cmake
@@ -81,20 +99,24 @@ set(want
   usr/share/man/man1/velkorin.1
   usr/share/doc/velkorin/README.md
   usr/share/doc/velkorin/LICENSE)
+# The math libraries: static, or shared with the SONAME link and the
+# linker's link (a link is listed with its target).
+foreach(library IN ITEMS kestral reference)
+  if(SHARED)
+    set(soname lib${library}.so.${SOVERSION})
+    list(APPEND want
+      "usr/${LIBDIR}/lib${library}.so -> ${soname}"
+      "usr/${LIBDIR}/${soname} -> lib${library}.so.${VERSION}"
+      usr/${LIBDIR}/lib${library}.so.${VERSION})
+  else()
+    list(APPEND want usr/${LIBDIR}/lib${library}.a)
+  endif()
+endforeach()
 foreach(tool IN LISTS TOOLS)
   list(APPEND want usr/bin/${tool})
 endforeach()
 
-set(missing ${want})
-list(REMOVE_ITEM missing ${got})
-set(unexpected ${got})
-list(REMOVE_ITEM unexpected ${want})
-foreach(path IN LISTS missing)
-  string(APPEND failures "missing from the package: ${path}\n")
-endforeach()
-foreach(path IN LISTS unexpected)
-  string(APPEND failures "unexpected in the package: ${path}\n")
-endforeach()
+compare_sets(want got "missing from the package:" "unexpected in the package:")
 
 if(failures)
   message(FATAL_ERROR "${debs}:\n${failures}")

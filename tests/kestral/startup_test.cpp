@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "kestral/kestral.h"
+#include "kestral/kestral_startup.h"
 #include "kestral/startup.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"

@@ -1,0 +1,98 @@
+# The shared libraries as installed: every component of the build goes into
+# a fresh prefix, then
+#  - libkestral.so and libreference.so are links to the SONAME link, which is
+#    a link to the file of the full version, whose SONAME is the major one;
+#  - no installed library or program has an RPATH or a RUNPATH;
+#  - each library's dynamic symbol table defines exactly the symbols of its
+#    list (lib<name>.symbols beside this script);
+#  - the installed velkorin loads the shared libraries.
+#
+# cmake -DBUILD_DIR= -DCONFIG= -DCONSUMER_DIR= -DWORK= -DLIBDIR= -DVERSION=
+#       -DSOVERSION= -DREADELF= -DNM= -P shared_libraries.cmake
+
+include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
+
+set(prefix ${WORK}/prefix)
+file(REMOVE_RECURSE ${WORK})
+install_build(${prefix} velkorin_runtime kestral_runtime kestral_development)
+
+set(failures "")
+
+function(dynamic_section file out)
+  execute_process(COMMAND ${READELF} -d ${file} RESULT_VARIABLE rc OUTPUT_VARIABLE section)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "readelf -d ${file} failed (${rc})")
+  endif()
+  set(${out} "${section}" PARENT_SCOPE)
+endfunction()
+
+foreach(library IN ITEMS kestral reference)
+  set(dir ${prefix}/${LIBDIR})
+  set(soname lib${library}.so.${SOVERSION})
+  set(real lib${library}.so.${VERSION})
+  # link|target
+  foreach(pair IN ITEMS "lib${library}.so|${soname}" "${soname}|${real}")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 link)
+    list(GET pair 1 want)
+    if(NOT IS_SYMLINK ${dir}/${link})
+      string(APPEND failures "${link} is not a symbolic link\n")
+      continue()
+    endif()
+    file(READ_SYMLINK ${dir}/${link} got)
+    if(NOT got STREQUAL want)
+      string(APPEND failures "${link} points at ${got}, want ${want}\n")
+    endif()
+  endforeach()
+  if(IS_SYMLINK ${dir}/${real} OR NOT EXISTS ${dir}/${real})
+    string(APPEND failures "${real} is not a file\n")
+    continue()
+  endif()
+
+  dynamic_section(${dir}/${real} section)
+  if(NOT section MATCHES "\\(SONAME\\) +Library soname: \\[([^]]*)\\]")
+    string(APPEND failures "${real} has no SONAME\n")
+  elseif(NOT CMAKE_MATCH_1 STREQUAL soname)
+    string(APPEND failures "${real} has the SONAME ${CMAKE_MATCH_1}, want ${soname}\n")
+  endif()
+
+  execute_process(COMMAND ${NM} -D --defined-only ${dir}/${real}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE listing)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "nm -D ${real} failed (${rc})")
+  endif()
+  string(REGEX MATCHALL "[^ \n]+\n" got "${listing}")
+  string(REPLACE "\n" "" got "${got}")
+  file(STRINGS ${CONSUMER_DIR}/lib${library}.symbols want REGEX "^[^#]")
+  compare_sets(want got "${real} does not export"
+    "${real} exports, not in lib${library}.symbols,")
+endforeach()
+
+file(GLOB programs ${prefix}/bin/*)
+file(GLOB libraries ${prefix}/${LIBDIR}/lib*.so.${VERSION})
+foreach(file IN LISTS programs libraries)
+  dynamic_section(${file} section)
+  if(section MATCHES "\\((RPATH|RUNPATH)\\)[^\n]*")
+    string(APPEND failures "${file}: ${CMAKE_MATCH_0}\n")
+  endif()
+endforeach()
+
+dynamic_section(${prefix}/bin/velkorin section)
+foreach(library IN ITEMS kestral reference)
+  if(NOT section MATCHES "\\(NEEDED\\) +Shared library: \\[lib${library}\\.so\\.${SOVERSION}\\]")
+    string(APPEND failures "velkorin does not load lib${library}.so.${SOVERSION}\n")
+  endif()
+endforeach()
+
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/${LIBDIR} ${prefix}/bin/velkorin --version
+  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  string(APPEND failures "the installed velkorin --version fails (${rc}): ${err}\n")
+endif()
+
+if(failures)
+  message(FATAL_ERROR "${prefix}:\n${failures}")
+endif()
+list(LENGTH programs count)
+message(STATUS "libkestral and libreference as expected; ${count} programs without RPATH")
