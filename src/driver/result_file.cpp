@@ -1,6 +1,7 @@
 #include "driver/result_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,6 +75,12 @@ int CreateBeside(const std::string& path) {
 }  // namespace
 
 void WriteFileWhole(const std::string& path, std::string_view text) {
+  // Only a regular file is replaced: renaming over a directory fails anyway,
+  // and over a device (--json=/dev/null) would put a plain file in its place.
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+    Fail(S_ISDIR(existing.st_mode) ? EISDIR : EACCES, IoOp::Create);
+
   pending.savedExitProc = platform::ExitProc;
   platform::ExitProc = &RemovePending;
 

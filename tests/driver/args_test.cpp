@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,11 +12,41 @@ namespace {
 
 using Action = driver::CommandLine::Action;
 
+using driver::ClockKind;
+
+// A case that gives --json=FILE is a run only where the build has JSON support.
+constexpr bool kWithJson = true;
+
 struct ParseCase {
   std::vector<const char*> args;
   Action action;
   std::int16_t coprocessor;
+  int repeat = 1;
+  ClockKind clock = ClockKind::Wall;
+  std::optional<std::int32_t> trials = std::nullopt;
+  const char* json = "";
+  bool needsJson = false;
+  const char* named = nullptr;  // Invalid: the option the message must name
 };
+
+std::string Contents(std::FILE* f) {
+  std::rewind(f);
+  std::string text;
+  for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+  return text;
+}
+
+// The usage error's message, as ReportCommandLine writes it.
+std::string ErrorText(const driver::CommandLine& line) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(driver::ReportCommandLine(line, out, err), 2);
+  std::string text = Contents(err);
+  EXPECT_EQ(Contents(out), "");
+  std::fclose(out);
+  std::fclose(err);
+  return text;
+}
 
 TEST(CommandLine, Parse) {
   const ParseCase cases[] = {
@@ -33,6 +65,49 @@ TEST(CommandLine, Parse) {
       {{"--help", "extra"}, Action::Invalid, -1},
       {{"-h"}, Action::Invalid, -1},
       {{""}, Action::Invalid, -1},
+
+      {{"--repeat=1"}, Action::Run, -1, 1},
+      {{"--repeat=5"}, Action::Run, -1, 5},
+      {{"--repeat=1000"}, Action::Run, -1, 1000},
+      {{"--repeat=0"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--repeat"},
+      {{"--repeat=1001"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--repeat"},
+      {{"--repeat=-1"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--repeat"},
+      {{"--repeat=x"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--repeat"},
+      {{"--repeat=5x"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--repeat"},
+      {{"--repeat="}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--repeat"},
+      {{"--repeat"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--repeat"},
+      {{"--repeat=3", "--repeat=3"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--repeat"},
+
+      {{"--clock=wall"}, Action::Run, -1, 1, ClockKind::Wall},
+      {{"--clock=cpu"}, Action::Run, -1, 1, ClockKind::Cpu},
+      {{"--clock=gpu"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--clock"},
+      {{"--clock=CPU"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--clock"},
+      {{"--clock="}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--clock"},
+      {{"--clock=cpu", "--clock=wall"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--clock"},
+
+      {{"--trials=12"}, Action::Run, -1, 1, ClockKind::Wall, 12},
+      {{"--trials=0"}, Action::Run, -1, 1, ClockKind::Wall, 0},
+      {{"--trials=-3"}, Action::Run, -1, 1, ClockKind::Wall, -3},
+      {{"--trials=2147483647"}, Action::Run, -1, 1, ClockKind::Wall, 2147483647},
+      {{"--trials=-2147483648"}, Action::Run, -1, 1, ClockKind::Wall, INT32_MIN},
+      {{"--trials=12x"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--trials"},
+      {{"--trials=2147483648"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--trials"},
+      {{"--trials=-2147483649"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--trials"},
+      {{"--trials="}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--trials"},
+      {{"--trials= 5"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--trials"},
+      {{"--trials=1.5"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--trials"},
+      {{"--trials=5", "--trials=5"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--trials"},
+
+      {{"--json=run.json"}, Action::Run, -1, 1, ClockKind::Wall, {}, "run.json", kWithJson, "--json"},
+      {{"--json=dir/a b.json"}, Action::Run, -1, 1, ClockKind::Wall, {}, "dir/a b.json", kWithJson, "--json"},
+      {{"--json="}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--json"},
+      {{"--json=a", "--json=b"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--json"},
+
+      {{"--coprocessor=80287", "--repeat=3", "--clock=cpu", "--trials=7", "--json=r.json"},
+       Action::Run, 2, 3, ClockKind::Cpu, 7, "r.json", kWithJson, "--json"},
+      // A bad value stops the parse wherever it stands.
+      {{"--repeat=3", "--clock=gpu", "--trials=7"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--clock"},
+      {{"--trials=7", "--help"}, Action::Help, -1, 1, ClockKind::Wall, 7},
   };
   for (const ParseCase& c : cases) {
     std::vector<const char*> argv{"velkorin"};
@@ -40,16 +115,36 @@ TEST(CommandLine, Parse) {
     const driver::CommandLine line = driver::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
     std::string shown;
     for (const char* a : c.args) shown += std::string(" '") + a + "'";
-    EXPECT_EQ(line.action, c.action) << shown;
-    EXPECT_EQ(line.coprocessor, c.coprocessor) << shown;
+    SCOPED_TRACE(shown);
+    if (c.needsJson && !driver::JsonSupported()) {
+      // Without the JSON library the option is refused, saying why.
+      ASSERT_EQ(line.action, Action::Invalid);
+      const std::string err = ErrorText(line);
+      EXPECT_NE(err.find("--json"), std::string::npos) << err;
+      EXPECT_NE(err.find("no JSON support"), std::string::npos) << err;
+      continue;
+    }
+    EXPECT_EQ(line.action, c.action);
+    if (c.action == Action::Invalid) {
+      // A first line that names the option, then the usage.
+      const std::string err = ErrorText(line);
+      const std::string first = err.substr(0, err.find('\n'));
+      EXPECT_EQ(first.rfind("velkorin: ", 0), 0u) << err;
+      if (c.named != nullptr) {
+        EXPECT_NE(first.find(c.named), std::string::npos) << err;
+      }
+      EXPECT_NE(err.find("usage: velkorin"), std::string::npos) << err;
+      continue;
+    }
+    EXPECT_EQ(line.coprocessor, c.coprocessor);
+    EXPECT_EQ(line.repeat, c.repeat);
+    EXPECT_EQ(line.clock, c.clock);
+    EXPECT_EQ(line.scripted, c.trials.has_value());
+    if (c.trials) {
+      EXPECT_EQ(line.trials, *c.trials);
+    }
+    EXPECT_EQ(line.json, c.json);
   }
-}
-
-std::string Contents(std::FILE* f) {
-  std::rewind(f);
-  std::string text;
-  for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
-  return text;
 }
 
 TEST(CommandLine, ReportGoesToTheRightStreamWithItsExitCode) {
