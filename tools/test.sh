@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libmpfr-dev libgmp-dev
-          libbenchmark-dev libxml2-utils python3 dpkg-dev pkg-config groff-base)
+          libbenchmark-dev libxml2-utils python3 dpkg-dev pkg-config groff-base nlohmann-json3-dev)
 # The chart's rendering check uses Chromium where it can be had; without it
 # that one step is skipped.
 optional=(chromium)

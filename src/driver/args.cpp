@@ -74,7 +74,6 @@ Verdict Trials(std::string_view value, CommandLine& line) {
 }
 
 Verdict Json(std::string_view value, CommandLine& line) {
-  if (!JsonSupported()) return "this build of velkorin has no JSON support";
   if (value.empty()) return "FILE must be a file name";
   line.json = value;
   return std::nullopt;
@@ -128,6 +127,8 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
       if (arg.size() > o.name.size() && arg.starts_with(o.name) && arg[o.name.size()] == '=') option = &o;
     if (option == nullptr) return Invalid("unknown argument '" + std::string(arg) + "'");
     const std::string name(option->name);
+    // Without the JSON library the option is known but refused.
+    if (option->take == Json && !JsonSupported()) return Invalid(name + ": this build of velkorin has no JSON support");
     bool& given = seen[option - kValueOptions];
     if (given && option->once) return Invalid(name + " is given more than once");
     given = true;

@@ -45,8 +45,10 @@ TEST_F(Options, UsageErrorsRunNothing) {
       {{"--clock=cpu", "--clock=cpu"}, "--clock"},
       {{"--trials=1", "--trials=2"}, "--trials"},
       {{"--json=a.json", "--json=b.json"}, "--json"},
-      {{"--json=r.json", "--trials=5", "--repeat=0"}, "--repeat"},
-      {{"--json=r.json", "--clock=gpu", "--trials=1"}, "--clock"},
+      // The bad option comes first: a build without JSON support refuses
+      // --json itself.
+      {{"--repeat=0", "--trials=5", "--json=r.json"}, "--repeat"},
+      {{"--clock=gpu", "--trials=1", "--json=r.json"}, "--clock"},
   };
   for (const auto& c : cases) {
     std::string shown;
