@@ -26,7 +26,6 @@ struct ParseCase {
   std::optional<std::int32_t> trials = std::nullopt;
   const char* json = "";
   bool needsJson = false;
-  const char* named = nullptr;  // Invalid: the option the message must name
 };
 
 std::string Contents(std::FILE* f) {
@@ -69,44 +68,21 @@ TEST(CommandLine, Parse) {
       {{"--repeat=1"}, Action::Run, -1, 1},
       {{"--repeat=5"}, Action::Run, -1, 5},
       {{"--repeat=1000"}, Action::Run, -1, 1000},
-      {{"--repeat=0"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--repeat"},
-      {{"--repeat=1001"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--repeat"},
-      {{"--repeat=-1"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--repeat"},
-      {{"--repeat=x"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--repeat"},
-      {{"--repeat=5x"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--repeat"},
-      {{"--repeat="}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--repeat"},
-      {{"--repeat"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--repeat"},
-      {{"--repeat=3", "--repeat=3"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--repeat"},
 
       {{"--clock=wall"}, Action::Run, -1, 1, ClockKind::Wall},
       {{"--clock=cpu"}, Action::Run, -1, 1, ClockKind::Cpu},
-      {{"--clock=gpu"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--clock"},
-      {{"--clock=CPU"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--clock"},
-      {{"--clock="}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--clock"},
-      {{"--clock=cpu", "--clock=wall"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--clock"},
 
       {{"--trials=12"}, Action::Run, -1, 1, ClockKind::Wall, 12},
       {{"--trials=0"}, Action::Run, -1, 1, ClockKind::Wall, 0},
       {{"--trials=-3"}, Action::Run, -1, 1, ClockKind::Wall, -3},
       {{"--trials=2147483647"}, Action::Run, -1, 1, ClockKind::Wall, 2147483647},
       {{"--trials=-2147483648"}, Action::Run, -1, 1, ClockKind::Wall, INT32_MIN},
-      {{"--trials=12x"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--trials"},
-      {{"--trials=2147483648"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--trials"},
-      {{"--trials=-2147483649"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--trials"},
-      {{"--trials="}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--trials"},
-      {{"--trials= 5"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--trials"},
-      {{"--trials=1.5"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--trials"},
-      {{"--trials=5", "--trials=5"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--trials"},
 
-      {{"--json=run.json"}, Action::Run, -1, 1, ClockKind::Wall, {}, "run.json", kWithJson, "--json"},
-      {{"--json=dir/a b.json"}, Action::Run, -1, 1, ClockKind::Wall, {}, "dir/a b.json", kWithJson, "--json"},
-      {{"--json="}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--json"},
-      {{"--json=a", "--json=b"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--json"},
+      {{"--json=run.json"}, Action::Run, -1, 1, ClockKind::Wall, {}, "run.json", kWithJson},
+      {{"--json=dir/a b.json"}, Action::Run, -1, 1, ClockKind::Wall, {}, "dir/a b.json", kWithJson},
 
       {{"--coprocessor=80287", "--repeat=3", "--clock=cpu", "--trials=7", "--json=r.json"},
-       Action::Run, 2, 3, ClockKind::Cpu, 7, "r.json", kWithJson, "--json"},
-      // A bad value stops the parse wherever it stands.
-      {{"--repeat=3", "--clock=gpu", "--trials=7"}, Action::Invalid, -1, 1, ClockKind::Wall, {}, "", false, "--clock"},
+       Action::Run, 2, 3, ClockKind::Cpu, 7, "r.json", kWithJson},
       {{"--trials=7", "--help"}, Action::Help, -1, 1, ClockKind::Wall, 7},
   };
   for (const ParseCase& c : cases) {
@@ -126,14 +102,7 @@ TEST(CommandLine, Parse) {
     }
     EXPECT_EQ(line.action, c.action);
     if (c.action == Action::Invalid) {
-      // A first line that names the option, then the usage.
-      const std::string err = ErrorText(line);
-      const std::string first = err.substr(0, err.find('\n'));
-      EXPECT_EQ(first.rfind("velkorin: ", 0), 0u) << err;
-      if (c.named != nullptr) {
-        EXPECT_NE(first.find(c.named), std::string::npos) << err;
-      }
-      EXPECT_NE(err.find("usage: velkorin"), std::string::npos) << err;
+      EXPECT_NE(ErrorText(line).find("usage: velkorin"), std::string::npos);
       continue;
     }
     EXPECT_EQ(line.coprocessor, c.coprocessor);
@@ -144,6 +113,53 @@ TEST(CommandLine, Parse) {
       EXPECT_EQ(line.trials, *c.trials);
     }
     EXPECT_EQ(line.json, c.json);
+  }
+}
+
+// Refused values, empty values and repeated options: a usage error whose
+// first line names the option, then the usage. A bad value stops the parse
+// wherever it stands.
+TEST(CommandLine, UsageErrorsNameTheOption) {
+  const struct {
+    std::vector<const char*> args;
+    const char* named;
+  } cases[] = {
+      {{"--repeat=0"}, "--repeat"},
+      {{"--repeat=1001"}, "--repeat"},
+      {{"--repeat=-1"}, "--repeat"},
+      {{"--repeat=x"}, "--repeat"},
+      {{"--repeat=5x"}, "--repeat"},
+      {{"--repeat="}, "--repeat"},
+      {{"--repeat"}, "--repeat"},
+      {{"--repeat=3", "--repeat=3"}, "--repeat"},
+      {{"--clock=gpu"}, "--clock"},
+      {{"--clock=CPU"}, "--clock"},
+      {{"--clock="}, "--clock"},
+      {{"--clock=cpu", "--clock=wall"}, "--clock"},
+      {{"--trials=12x"}, "--trials"},
+      {{"--trials=2147483648"}, "--trials"},
+      {{"--trials=-2147483649"}, "--trials"},
+      {{"--trials="}, "--trials"},
+      {{"--trials= 5"}, "--trials"},
+      {{"--trials=1.5"}, "--trials"},
+      {{"--trials=5", "--trials=5"}, "--trials"},
+      {{"--json="}, "--json"},
+      {{"--json=a", "--json=b"}, "--json"},
+      {{"--repeat=3", "--clock=gpu", "--trials=7"}, "--clock"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv{"velkorin"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::string shown;
+    for (const char* a : c.args) shown += std::string(" '") + a + "'";
+    SCOPED_TRACE(shown);
+    const driver::CommandLine line = driver::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    ASSERT_EQ(line.action, Action::Invalid);
+    const std::string err = ErrorText(line);
+    const std::string first = err.substr(0, err.find('\n'));
+    EXPECT_EQ(first.rfind("velkorin: ", 0), 0u) << err;
+    EXPECT_NE(first.find(c.named), std::string::npos) << err;
+    EXPECT_NE(err.find("usage: velkorin"), std::string::npos) << err;
   }
 }
 

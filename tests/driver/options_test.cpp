@@ -99,12 +99,7 @@ TEST_F(Options, ScriptedRunNeverReadsStandardInput) {
     close(out[1]);
     close(err[1]);
     close(in[1]);
-    Outcome o;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    Pump({{out[0], &o.out}, {err[0], &o.err}}, deadline, [] { return false; });
-    close(out[0]);
-    close(err[0]);
-    o.code = Reap(pid, deadline);
+    const Outcome o = Collect(pid, out[0], err[0]);
     // What the program left in its input.
     std::string left;
     char chunk[16];
