@@ -129,6 +129,22 @@ TEST_F(Options, ScriptedRunOnATerminal) {
   ExpectReportForm(ReadFile(Report()));
 }
 
+// On the CPU-time clock nothing that waits needs the clock to move: the box
+// waits for its key and the prompt for its line while the program sleeps.
+TEST_F(Options, CpuClockRunWaitsForTheKeyAndThePrompt) {
+  PtyRun run(dir_, {"--clock=cpu"});
+  ASSERT_TRUE(WaitForBox(run)) << run.out();
+  run.Drain(0.5);
+  EXPECT_EQ(run.out().find("Input number"), std::string::npos);
+  run.Type("k");
+  ASSERT_TRUE(run.WaitFor("Input number of trials: ", 10));
+  run.Drain(0.5);
+  run.Type("3\r");
+  ASSERT_EQ(run.WaitExit(60), 0) << run.err();
+  EXPECT_TRUE(run.AttributesRestored());
+  ExpectReportForm(ReadFile(Report()));
+}
+
 #ifdef VELKORIN_JSON
 long double RatioOf(const nlohmann::json& r) {
   if (!r.is_string()) return r.get<long double>();
