@@ -1,6 +1,9 @@
 #include "driver/args.h"
 
+#include <optional>
 #include <string_view>
+
+#include "platform/numfmt.h"
 
 #ifndef VELKORIN_VERSION
 #define VELKORIN_VERSION "unknown"
@@ -10,16 +13,22 @@ namespace driver {
 
 namespace {
 
-constexpr std::string_view kCoprocessorOption = "--coprocessor=";
-
 constexpr const char* kUsage =
-    "usage: velkorin [--coprocessor=none|8087|80287|80387]\n"
+    "usage: velkorin [--coprocessor=none|8087|80287|80387] [--repeat=K] [--clock=wall|cpu]\n"
+    "                [--trials=N] [--json=FILE]\n"
     "       velkorin --help | --version\n"
     "\n"
     "Times each KESTRAL function against its reference implementation and\n"
     "writes the times and their ratio to the screen and to VELKORIN.DAT.\n"
     "\n"
     "  --coprocessor=TYPE  identify the coprocessor as TYPE instead of probing\n"
+    "  --repeat=K          measure every interval K times (1 to 1000) and report\n"
+    "                      the least of each\n"
+    "  --clock=wall|cpu    time by the wall clock (the default) or by the CPU time\n"
+    "                      of the program alone\n"
+    "  --trials=N          run N trials without a key or a prompt to answer\n"
+    "  --json=FILE         also write the times, every sample and where they were\n"
+    "                      measured to FILE, as JSON, at the end of the run\n"
     "  --help              show this text and exit\n"
     "  --version           show the version and exit\n";
 
@@ -29,31 +38,103 @@ struct Generation {
 };
 constexpr Generation kGenerations[] = {{"none", 0}, {"8087", 1}, {"80287", 2}, {"80387", 3}};
 
+// What a value option made of its value: nothing to say, or why it is refused.
+using Verdict = std::optional<std::string>;
+
+Verdict Coprocessor(std::string_view value, CommandLine& line) {
+  for (const Generation& g : kGenerations) {
+    if (value == g.name) {
+      line.coprocessor = g.type;
+      return std::nullopt;
+    }
+  }
+  return "TYPE must be none, 8087, 80287 or 80387";
+}
+
+Verdict Repeat(std::string_view value, CommandLine& line) {
+  const std::optional<std::int32_t> k = platform::ParseInt32(value);
+  if (!k || *k < 1 || *k > kMaxRepeat) return "K must be an integer from 1 to 1000";
+  line.repeat = *k;
+  return std::nullopt;
+}
+
+Verdict Clock(std::string_view value, CommandLine& line) {
+  if (value == "wall") line.clock = ClockKind::Wall;
+  else if (value == "cpu") line.clock = ClockKind::Cpu;
+  else return "must be wall or cpu";
+  return std::nullopt;
+}
+
+Verdict Trials(std::string_view value, CommandLine& line) {
+  const std::optional<std::int32_t> n = platform::ParseInt32(value);
+  if (!n) return "N must be a signed 32-bit integer";
+  line.scripted = true;
+  line.trials = *n;
+  return std::nullopt;
+}
+
+Verdict Json(std::string_view value, CommandLine& line) {
+  if (value.empty()) return "FILE must be a file name";
+  line.json = value;
+  return std::nullopt;
+}
+
+struct ValueOption {
+  std::string_view name;  // "--name", given as --name=value
+  Verdict (*take)(std::string_view value, CommandLine& line);
+  bool once;  // given twice is a usage error
+};
+// --coprocessor keeps its first behaviour: the last one given counts.
+constexpr ValueOption kValueOptions[] = {
+    {"--coprocessor", Coprocessor, false}, {"--repeat", Repeat, true}, {"--clock", Clock, true},
+    {"--trials", Trials, true},           {"--json", Json, true},
+};
+
+CommandLine Invalid(std::string error) {
+  CommandLine line;
+  line.action = CommandLine::Action::Invalid;
+  line.error = std::move(error);
+  return line;
+}
+
 }  // namespace
+
+bool JsonSupported() {
+#ifdef VELKORIN_JSON
+  return true;
+#else
+  return false;
+#endif
+}
 
 CommandLine ParseCommandLine(int argc, const char* const argv[]) {
   CommandLine line;
   bool help = false;
   bool version = false;
+  bool seen[std::size(kValueOptions)] = {};
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help") {
       help = true;
-    } else if (arg == "--version") {
-      version = true;
-    } else if (arg.starts_with(kCoprocessorOption)) {
-      const std::string_view value = arg.substr(kCoprocessorOption.size());
-      bool known = false;
-      for (const Generation& g : kGenerations) {
-        if (value == g.name) {
-          line.coprocessor = g.type;
-          known = true;
-        }
-      }
-      if (!known) return CommandLine{CommandLine::Action::Invalid, -1};
-    } else {
-      return CommandLine{CommandLine::Action::Invalid, -1};
+      continue;
     }
+    if (arg == "--version") {
+      version = true;
+      continue;
+    }
+    const ValueOption* option = nullptr;
+    for (const ValueOption& o : kValueOptions)
+      if (arg.size() > o.name.size() && arg.starts_with(o.name) && arg[o.name.size()] == '=') option = &o;
+    if (option == nullptr) return Invalid("unknown argument '" + std::string(arg) + "'");
+    const std::string name(option->name);
+    // Without the JSON library the option is known but refused.
+    if (option->take == Json && !JsonSupported()) return Invalid(name + ": this build of velkorin has no JSON support");
+    bool& given = seen[option - kValueOptions];
+    if (given && option->once) return Invalid(name + " is given more than once");
+    given = true;
+    const std::string_view value = arg.substr(option->name.size() + 1);
+    if (const Verdict refused = option->take(value, line))
+      return Invalid(name + ": " + *refused + (value.empty() ? "" : ", not '" + std::string(value) + "'"));
   }
   if (help) line.action = CommandLine::Action::Help;
   else if (version) line.action = CommandLine::Action::Version;
@@ -71,6 +152,7 @@ int ReportCommandLine(const CommandLine& line, std::FILE* out, std::FILE* err) {
       std::fputs("velkorin " VELKORIN_VERSION "\n", out);
       return 0;
     case CommandLine::Action::Invalid:
+      if (!line.error.empty()) std::fprintf(err, "velkorin: %s\n", line.error.c_str());
       std::fputs(kUsage, err);
       return 2;
   }

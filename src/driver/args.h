@@ -1,22 +1,37 @@
-// The command line: nothing, or --coprocessor=none|8087|80287|80387, --help,
-// --version.
+// The command line: --coprocessor=none|8087|80287|80387, --repeat=K,
+// --clock=wall|cpu, --trials=N, --json=FILE, --help, --version.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace driver {
+
+enum class ClockKind : unsigned char { Wall, Cpu };
+
+inline constexpr int kMaxRepeat = 1000;
 
 struct CommandLine {
   enum class Action : unsigned char { Run, Help, Version, Invalid };
   Action action = Action::Run;
   std::int16_t coprocessor = -1;  // -1: detect; 0..3: answer as that generation
+  int repeat = 1;                 // times every interval is measured, 1..kMaxRepeat
+  ClockKind clock = ClockKind::Wall;
+  bool scripted = false;          // --trials given: no key, no read of standard input
+  std::int32_t trials = 0;        // the trial count of a scripted run
+  std::string json{};             // the result file; empty for none
+  std::string error{};            // Invalid: what is wrong, naming the option
 };
+
+// Whether this build can write --json result files.
+bool JsonSupported();
 
 CommandLine ParseCommandLine(int argc, const char* const argv[]);
 
 // Carries out Help, Version and Invalid: writes the usage (standard output for
-// --help, `err` for an invalid line) or the version, and gives the exit code.
+// --help; for an invalid line the error and the usage to `err`) or the
+// version, and gives the exit code.
 int ReportCommandLine(const CommandLine& line, std::FILE* out, std::FILE* err);
 
 }  // namespace driver

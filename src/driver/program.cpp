@@ -3,23 +3,63 @@
 #include <cstdio>
 
 #include "driver/args.h"
+#include "driver/context.h"
+#include "driver/globals.h"
 #include "driver/run.h"
+#include "driver/samples.h"
 #include "kestral/kestral.h"
 #include "kestral/kestral_startup.h"
+#include "platform/dos.h"
+#include "platform/pc.h"
 #include "platform/runtime.h"
 #include "timer/timer.h"
 
+#ifdef VELKORIN_JSON
+#include "driver/result_file.h"
+#include "driver/result_json.h"
+#endif
+
 namespace driver {
+
+namespace {
+
+// The key a scripted run dismisses the box with.
+constexpr std::uint8_t kScriptedKey = '\r';
+
+// The emulated PC on the thread's CPU time instead of the monotonic clock;
+// the timer programs and reads it the same way.
+void UseCpuClock() {
+  static platform::ThreadCpuInputClock clock;
+  static platform::Pc pc(clock);
+  platform::SetMachine(&pc);
+}
+
+}  // namespace
 
 int ProgramMain(int argc, const char* const argv[]) {
   const CommandLine line = ParseCommandLine(argc, argv);
   if (line.action != CommandLine::Action::Run) return ReportCommandLine(line, stdout, stderr);
   if (line.coprocessor >= 0) kestral::SetDetectionOverride(line.coprocessor);
+  const bool result = !line.json.empty();
+  RunContext context;
+  if (result) context = GatherContext();
+  PrepareMeasurements(line.repeat);
+  if (line.clock == ClockKind::Cpu) UseCpuClock();
+  if (line.scripted) {
+    platform::SetScriptedKey(kScriptedKey);
+    ScriptTrialCount(line.trials);
+  }
 
   platform::InitRuntime();
   kestral::LibraryStartup();
   timer::TimerStartup();
   Run();
+#ifdef VELKORIN_JSON
+  if (result) {
+    const ResultHeader header{context, kestral::CoprocessorType, TrialCount, line.clock};
+    WriteFileWhole(line.json, ResultJson(header, Measured, CalTime, HypCalTime));
+  }
+#endif
   platform::Halt(0);
 }
 

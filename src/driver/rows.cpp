@@ -5,6 +5,7 @@
 #include "driver/globals.h"
 #include "driver/loops.h"
 #include "driver/run.h"
+#include "driver/samples.h"
 #include "kestral/kestral.h"
 #include "platform/elementary.h"
 #include "platform/random.h"
@@ -66,12 +67,22 @@ template <auto F> void Ldexp() { Result = F(X, Exponent); }
 template <auto F> void Modf() { Result = F(X, IntPartResult); }
 template <auto F> void Poly() { Result = F(X, 6, Coef); }
 
-template <void (*Draw)()>
-platform::Real48 MeasureCalibration() {
+// One timed interval. It holds only the loop: the draws, the call and the
+// stores. The sample is taken once StopTime has been read.
+template <void (*Loop)()>
+long double TimeLoop() {
   StartTime = timer::ReadTimer();
-  TrialLoop<Draw>();
+  Loop();
   StopTime = timer::ReadTimer();
-  return Real48FromExtended(ElapsedSeconds());
+  return ElapsedSeconds();
+}
+
+// A shared calibration pass, run once per repetition; its time is the least.
+template <void (*Draw)()>
+platform::Real48 MeasureCalibration(IntervalSamples& samples) {
+  samples.Clear();
+  for (int i = 0; i < Measured.repeat; ++i) samples.Add(TimeLoop<&TrialLoop<Draw>>());
+  return Real48FromExtended(samples.Least());
 }
 
 template <Calibration K>
@@ -85,21 +96,45 @@ platform::Real48 CalibrationTime() {
   return CalTime;
 }
 
-// The timed row. Each interval holds only its loop: the draws, the call and
-// the stores. Output and the subtraction come after StopTime is read.
-template <void (*Draw)(), void (*Lib)(), void (*Sys)(), Calibration K>
-void RunRow(const char* label) {
-  if constexpr (K == Calibration::Own) RowCalTime = MeasureCalibration<Draw>();
-  StartTime = timer::ReadTimer();
-  TrialLoop<Draw, Lib>();
-  StopTime = timer::ReadTimer();
+// The first piece of the line: LibTime from the least library loop. A
+// two-draw row takes off 2 x CalTime at extended precision here.
+template <Calibration K>
+void ReportLibrary(const char* label, const RowMeasurement& row) {
+  if constexpr (K == Calibration::Own) RowCalTime = Real48FromExtended(row.calibration.Least());
   const long double c = K == Calibration::TwiceBase ? Real48ToExtended(CalTime) * 2.0L
                                                     : Real48ToExtended(CalibrationTime<K>());
-  LibTime = Real48FromExtended(ElapsedSeconds() - c);
+  LibTime = Real48FromExtended(row.library.Least() - c);
   StartRowReport(label);
-  StartTime = timer::ReadTimer();
-  TrialLoop<Draw, Sys>();
-  FinishRow(CalibrationTime<K>());
+}
+
+// The rest of the line: SysTime from the least reference loop, less C.
+template <Calibration K>
+void ReportReference(RowMeasurement& row) {
+  row.subtracted = CalibrationTime<K>();
+  SysTime = Real48FromExtended(row.reference.Least() - Real48ToExtended(row.subtracted));
+  row.libTime = LibTime;
+  row.sysTime = SysTime;
+  FinishRowReport();
+}
+
+// The timed row, each interval measured Measured.repeat times and the
+// repetitions interleaved (own calibration, library, reference; again), so
+// that a slow phase of the machine does not fall on one of them alone. A
+// single repetition is the plain row: the label and LibTime are written
+// between the library and the reference loop; with more, both pieces are
+// written after the last repetition.
+template <void (*Draw)(), void (*Lib)(), void (*Sys)(), Calibration K>
+void RunRow(const char* label) {
+  RowMeasurement& row = BeginRow();
+  const int repeat = Measured.repeat;
+  for (int i = 0; i < repeat; ++i) {
+    if constexpr (K == Calibration::Own) row.calibration.Add(TimeLoop<&TrialLoop<Draw>>());
+    row.library.Add(TimeLoop<&TrialLoop<Draw, Lib>>());
+    if (repeat == 1) ReportLibrary<K>(label, row);
+    row.reference.Add(TimeLoop<&TrialLoop<Draw, Sys>>());
+  }
+  if (repeat != 1) ReportLibrary<K>(label, row);
+  ReportReference<K>(row);
 }
 
 template <void (*Draw)(), void (*Lib)(), void (*Sys)(), Calibration K>
@@ -151,13 +186,14 @@ const Row Rows[kRowCount] = {
     MakeRow<DrawUnit, One<k::ATANH>, One<r::SysAtanh>, C::Hyp>("ATANH:      "),
 };
 
-void MeasureBaseCalibration() { CalTime = MeasureCalibration<DrawMillion>(); }
+void MeasureBaseCalibration() { CalTime = MeasureCalibration<DrawMillion>(Measured.base); }
 
-void MeasureHypCalibration() { HypCalTime = MeasureCalibration<DrawTwenty>(); }
+void MeasureHypCalibration() { HypCalTime = MeasureCalibration<DrawTwenty>(Measured.hyperbolic); }
 
 void RunRows() {
   for (std::size_t i = 0; i < kRowCount; ++i) {
     if (i == kFirstOwnCalibrationRow) MeasureHypCalibration();
+    Measured.current = i;
     Rows[i].run(Rows[i].label);
   }
 }

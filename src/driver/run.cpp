@@ -2,6 +2,7 @@
 
 #include "driver/globals.h"
 #include "driver/rows.h"
+#include "driver/samples.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
@@ -15,6 +16,19 @@ using platform::Fixed;
 using platform::Real48ToExtended;
 
 platform::ExitProcedure SavedExitProc = nullptr;
+
+std::optional<std::int32_t> scriptedTrials;
+
+// The answer at the prompt: typed, or scripted and shown as a typed line.
+std::int32_t TrialCountAnswer() {
+  if (scriptedTrials) {
+    platform::WriteLn(platform::Output, Fixed{static_cast<long double>(*scriptedTrials), 0, 0});
+    return *scriptedTrials;
+  }
+  const std::int32_t count = platform::ReadInt32(platform::Input);
+  platform::ReadLn(platform::Input);
+  return count;
+}
 
 // A stop between Rewrite and Close would lose the text still in the 128-byte
 // buffer; closing here writes it out. The program is already stopping, so a
@@ -32,6 +46,8 @@ Fixed TimeField(platform::Real48 t) { return Fixed{Real48ToExtended(t), 6, 2}; }
 
 }  // namespace
 
+void ScriptTrialCount(std::optional<std::int32_t> trials) { scriptedTrials = trials; }
+
 void InstallReportExit() {
   SavedExitProc = platform::ExitProc;
   platform::ExitProc = &ReportExit;
@@ -46,19 +62,16 @@ void StartRowReport(const char* label) {
   platform::Write(platform::Output, label, TimeField(LibTime));
 }
 
-void FinishRow(platform::Real48 c) {
-  StopTime = timer::ReadTimer();
-  SysTime = platform::Real48FromExtended(ElapsedSeconds() - Real48ToExtended(c));
+void FinishRowReport() {
   // The ratio is formed from the two stored times and written, not stored.
-  const long double ratio = Real48ToExtended(SysTime) / Real48ToExtended(LibTime);
+  const long double ratio = TimeRatio(SysTime, LibTime);
   platform::WriteLn(ReportFile, TimeField(SysTime), Fixed{ratio, 6, 2});
   platform::WriteLn(platform::Output, TimeField(SysTime), Fixed{ratio, 6, 2});
 }
 
 void Run() {
   platform::Write(platform::Output, "Input number of trials: ");
-  TrialCount = platform::ReadInt32(platform::Input);
-  platform::ReadLn(platform::Input);
+  TrialCount = TrialCountAnswer();
   platform::IOCheck();
   platform::Randomize();
 

@@ -1,6 +1,9 @@
 // The benchmark run: prompt, report file, base calibration, header, rows.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "platform/real48.h"
 
 namespace driver {
@@ -12,15 +15,19 @@ inline constexpr const char* kHeader = "           KESTRAL   SYS  Ratio";
 // program with exit code 0.
 void Run();
 
+// A scripted run: the prompt is answered with `trials`, written after it as
+// if typed, and standard input is never read. nullopt: the count is read.
+void ScriptTrialCount(std::optional<std::int32_t> trials);
+
 // Seconds from StartTime to StopTime, the timer's overhead already taken off.
 long double ElapsedSeconds();
 
 // Writes the first piece of a row, the label and LibTime: file, then screen.
 void StartRowReport(const char* label);
 
-// Ends a row: SysTime from StartTime to now less `c`, then SysTime and the
-// ratio SysTime / LibTime and a line end, to the file and then the screen.
-void FinishRow(platform::Real48 c);
+// Writes the rest of a row: SysTime, the ratio SysTime / LibTime and a line
+// end, to the file and then the screen.
+void FinishRowReport();
 
 // Chains the exit procedure that closes an open report file, so a stop in the
 // middle of the run keeps every byte written to it. Run installs it.

@@ -40,7 +40,19 @@ void SetCursor(std::uint8_t page, std::uint8_t row, std::uint8_t column) {
 // end of redirected input, where DOS would wait for ever.
 std::uint8_t KeyToAl(int key) { return key < 0 ? 0 : static_cast<std::uint8_t>(key); }
 
+std::optional<std::uint8_t> scriptedKey;
+
+// A scripted key is not read, but a pending Ctrl-C is still noticed here, as
+// at any keyboard input.
+std::uint8_t NextKey() {
+  if (!scriptedKey) return KeyToAl(ReadKey());
+  CheckBreak();
+  return *scriptedKey;
+}
+
 }  // namespace
+
+void SetScriptedKey(std::optional<std::uint8_t> key) { scriptedKey = key; }
 
 void Intr(std::uint8_t interrupt, Registers& regs) {
   const std::uint8_t ah = High(regs.ax);
@@ -51,10 +63,10 @@ void Intr(std::uint8_t interrupt, Registers& regs) {
       break;
     case kDosInterrupt:
       if (ah == kFlushKeyboard) {
-        FlushKeyboard();
-        if (al == kReadKeyNoEcho) SetLow(regs.ax, KeyToAl(ReadKey()));
+        if (!scriptedKey) FlushKeyboard();
+        if (al == kReadKeyNoEcho) SetLow(regs.ax, NextKey());
       } else if (ah == kReadKeyNoEcho) {
-        SetLow(regs.ax, KeyToAl(ReadKey()));
+        SetLow(regs.ax, NextKey());
       }
       break;
     default:

@@ -7,10 +7,11 @@
 //   21h, AH = 08h: wait for a key and read it without echo into AL
 // On Linux the screen is the standard output (a cursor move is an ANSI cursor
 // position sequence on a terminal, nothing otherwise) and the keyboard is the
-// standard input.
+// standard input, unless a scripted key stands in for it.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace platform {
 
@@ -23,5 +24,10 @@ inline std::uint16_t MakeWord(std::uint8_t high, std::uint8_t low) {
 }
 
 void Intr(std::uint8_t interrupt, Registers& regs);
+
+// A run without a keyboard: while a key is set, 08h answers it at once and
+// 0Ch flushes nothing, so standard input is never touched. nullopt puts the
+// keyboard back.
+void SetScriptedKey(std::optional<std::uint8_t> key);
 
 }  // namespace platform

@@ -302,12 +302,20 @@ std::uint64_t InputClocksFromNs(std::uint64_t ns) {
   return static_cast<std::uint64_t>(static_cast<unsigned __int128>(ns) * kPitMilliHz / kNsPerSecondTimesMilli);
 }
 
-std::uint64_t MonotonicInputClock::Now() {
+namespace {
+
+std::uint64_t InputClocksOf(clockid_t id) {
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(id, &ts);
   return InputClocksFromNs(static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u +
                            static_cast<std::uint64_t>(ts.tv_nsec));
 }
+
+}  // namespace
+
+std::uint64_t MonotonicInputClock::Now() { return InputClocksOf(CLOCK_MONOTONIC); }
+
+std::uint64_t ThreadCpuInputClock::Now() { return InputClocksOf(CLOCK_THREAD_CPUTIME_ID); }
 
 namespace {
 

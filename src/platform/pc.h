@@ -35,6 +35,14 @@ class MonotonicInputClock final : public InputClock {
   std::uint64_t Now() override;
 };
 
+// The CPU time of the calling thread, converted to input clocks: while the
+// program is not running (preempted, asleep, waiting for input) no time
+// passes, as on a machine that runs nothing else.
+class ThreadCpuInputClock final : public InputClock {
+ public:
+  std::uint64_t Now() override;
+};
+
 // A clock that a test steps by hand.
 class FakeClock final : public InputClock {
  public:

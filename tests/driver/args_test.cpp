@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,11 +12,40 @@ namespace {
 
 using Action = driver::CommandLine::Action;
 
+using driver::ClockKind;
+
+// A case that gives --json=FILE is a run only where the build has JSON support.
+constexpr bool kWithJson = true;
+
 struct ParseCase {
   std::vector<const char*> args;
   Action action;
   std::int16_t coprocessor;
+  int repeat = 1;
+  ClockKind clock = ClockKind::Wall;
+  std::optional<std::int32_t> trials = std::nullopt;
+  const char* json = "";
+  bool needsJson = false;
 };
+
+std::string Contents(std::FILE* f) {
+  std::rewind(f);
+  std::string text;
+  for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+  return text;
+}
+
+// The usage error's message, as ReportCommandLine writes it.
+std::string ErrorText(const driver::CommandLine& line) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(driver::ReportCommandLine(line, out, err), 2);
+  std::string text = Contents(err);
+  EXPECT_EQ(Contents(out), "");
+  std::fclose(out);
+  std::fclose(err);
+  return text;
+}
 
 TEST(CommandLine, Parse) {
   const ParseCase cases[] = {
@@ -33,6 +64,26 @@ TEST(CommandLine, Parse) {
       {{"--help", "extra"}, Action::Invalid, -1},
       {{"-h"}, Action::Invalid, -1},
       {{""}, Action::Invalid, -1},
+
+      {{"--repeat=1"}, Action::Run, -1, 1},
+      {{"--repeat=5"}, Action::Run, -1, 5},
+      {{"--repeat=1000"}, Action::Run, -1, 1000},
+
+      {{"--clock=wall"}, Action::Run, -1, 1, ClockKind::Wall},
+      {{"--clock=cpu"}, Action::Run, -1, 1, ClockKind::Cpu},
+
+      {{"--trials=12"}, Action::Run, -1, 1, ClockKind::Wall, 12},
+      {{"--trials=0"}, Action::Run, -1, 1, ClockKind::Wall, 0},
+      {{"--trials=-3"}, Action::Run, -1, 1, ClockKind::Wall, -3},
+      {{"--trials=2147483647"}, Action::Run, -1, 1, ClockKind::Wall, 2147483647},
+      {{"--trials=-2147483648"}, Action::Run, -1, 1, ClockKind::Wall, INT32_MIN},
+
+      {{"--json=run.json"}, Action::Run, -1, 1, ClockKind::Wall, {}, "run.json", kWithJson},
+      {{"--json=dir/a b.json"}, Action::Run, -1, 1, ClockKind::Wall, {}, "dir/a b.json", kWithJson},
+
+      {{"--coprocessor=80287", "--repeat=3", "--clock=cpu", "--trials=7", "--json=r.json"},
+       Action::Run, 2, 3, ClockKind::Cpu, 7, "r.json", kWithJson},
+      {{"--trials=7", "--help"}, Action::Help, -1, 1, ClockKind::Wall, 7},
   };
   for (const ParseCase& c : cases) {
     std::vector<const char*> argv{"velkorin"};
@@ -40,16 +91,76 @@ TEST(CommandLine, Parse) {
     const driver::CommandLine line = driver::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
     std::string shown;
     for (const char* a : c.args) shown += std::string(" '") + a + "'";
-    EXPECT_EQ(line.action, c.action) << shown;
-    EXPECT_EQ(line.coprocessor, c.coprocessor) << shown;
+    SCOPED_TRACE(shown);
+    if (c.needsJson && !driver::JsonSupported()) {
+      // Without the JSON library the option is refused, saying why.
+      ASSERT_EQ(line.action, Action::Invalid);
+      const std::string err = ErrorText(line);
+      EXPECT_NE(err.find("--json"), std::string::npos) << err;
+      EXPECT_NE(err.find("no JSON support"), std::string::npos) << err;
+      continue;
+    }
+    EXPECT_EQ(line.action, c.action);
+    if (c.action == Action::Invalid) {
+      EXPECT_NE(ErrorText(line).find("usage: velkorin"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(line.coprocessor, c.coprocessor);
+    EXPECT_EQ(line.repeat, c.repeat);
+    EXPECT_EQ(line.clock, c.clock);
+    EXPECT_EQ(line.scripted, c.trials.has_value());
+    if (c.trials) {
+      EXPECT_EQ(line.trials, *c.trials);
+    }
+    EXPECT_EQ(line.json, c.json);
   }
 }
 
-std::string Contents(std::FILE* f) {
-  std::rewind(f);
-  std::string text;
-  for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
-  return text;
+// Refused values, empty values and repeated options: a usage error whose
+// first line names the option, then the usage. A bad value stops the parse
+// wherever it stands.
+TEST(CommandLine, UsageErrorsNameTheOption) {
+  const struct {
+    std::vector<const char*> args;
+    const char* named;
+  } cases[] = {
+      {{"--repeat=0"}, "--repeat"},
+      {{"--repeat=1001"}, "--repeat"},
+      {{"--repeat=-1"}, "--repeat"},
+      {{"--repeat=x"}, "--repeat"},
+      {{"--repeat=5x"}, "--repeat"},
+      {{"--repeat="}, "--repeat"},
+      {{"--repeat"}, "--repeat"},
+      {{"--repeat=3", "--repeat=3"}, "--repeat"},
+      {{"--clock=gpu"}, "--clock"},
+      {{"--clock=CPU"}, "--clock"},
+      {{"--clock="}, "--clock"},
+      {{"--clock=cpu", "--clock=wall"}, "--clock"},
+      {{"--trials=12x"}, "--trials"},
+      {{"--trials=2147483648"}, "--trials"},
+      {{"--trials=-2147483649"}, "--trials"},
+      {{"--trials="}, "--trials"},
+      {{"--trials= 5"}, "--trials"},
+      {{"--trials=1.5"}, "--trials"},
+      {{"--trials=5", "--trials=5"}, "--trials"},
+      {{"--json="}, "--json"},
+      {{"--json=a", "--json=b"}, "--json"},
+      {{"--repeat=3", "--clock=gpu", "--trials=7"}, "--clock"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv{"velkorin"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::string shown;
+    for (const char* a : c.args) shown += std::string(" '") + a + "'";
+    SCOPED_TRACE(shown);
+    const driver::CommandLine line = driver::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    ASSERT_EQ(line.action, Action::Invalid);
+    const std::string err = ErrorText(line);
+    const std::string first = err.substr(0, err.find('\n'));
+    EXPECT_EQ(first.rfind("velkorin: ", 0), 0u) << err;
+    EXPECT_NE(first.find(c.named), std::string::npos) << err;
+    EXPECT_NE(err.find("usage: velkorin"), std::string::npos) << err;
+  }
 }
 
 TEST(CommandLine, ReportGoesToTheRightStreamWithItsExitCode) {

@@ -225,6 +225,18 @@ inline int Reap(pid_t pid, Clock::time_point deadline) {
   return CodeOf(status);
 }
 
+// Reads the child's standard output and error (the read ends of their pipes,
+// closed here) until it ends, at most a minute.
+inline Outcome Collect(pid_t pid, int out, int err) {
+  Outcome o;
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  Pump({{out, &o.out}, {err, &o.err}}, deadline, [] { return false; });
+  close(out);
+  close(err);
+  o.code = Reap(pid, deadline);
+  return o;
+}
+
 inline Outcome RunPiped(const fs::path& dir, const std::vector<std::string>& args, const std::string& input) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
@@ -242,13 +254,7 @@ inline Outcome RunPiped(const fs::path& dir, const std::vector<std::string>& arg
   signal(SIGPIPE, SIG_IGN);
   (void)!write(in[1], input.data(), input.size());
   close(in[1]);
-  Outcome o;
-  const auto deadline = Clock::now() + std::chrono::seconds(60);
-  Pump({{out[0], &o.out}, {err[0], &o.err}}, deadline, [] { return false; });
-  close(out[0]);
-  close(err[0]);
-  o.code = Reap(pid, deadline);
-  return o;
+  return Collect(pid, out[0], err[0]);
 }
 
 // Enough of a terminal to read the screen back: printable text (UTF-8),

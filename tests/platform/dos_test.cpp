@@ -153,6 +153,47 @@ TEST_F(DosTest, KeyReadFromRedirectedInput) {
   }
 }
 
+// A scripted key answers both key functions at once; standard input is
+// neither read nor flushed.
+TEST_F(DosTest, ScriptedKeyNeverTouchesTheKeyboard) {
+  SetScriptedKey('\r');
+  for (const std::uint16_t ax : {0x0800, 0x08FF, 0x0C08, 0x0C00}) {
+    script = Script{};
+    script.reads = {'q'};
+    Registers r = Regs(ax);
+    Registers want = r;
+    if ((ax & 0xFF) == 0x08 || ax >> 8 == 0x08) want.ax = MakeWord(static_cast<std::uint8_t>(ax >> 8), '\r');
+    Intr(0x21, r);
+    EXPECT_TRUE(SameRegisters(r, want)) << std::hex << "ax=" << ax << " got " << r.ax;
+    EXPECT_TRUE(script.readSizes.empty()) << std::hex << "ax=" << ax;
+  }
+  SetScriptedKey(std::nullopt);
+}
+
+// A line waiting at a terminal survives the flush while a key is scripted
+// (exit 0), and only then: without the key it is flushed (exit 1).
+[[noreturn]] void FlushWithLineWaiting(bool scripted) {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) _exit(90);
+  dup2(slave, 0);
+  InitRuntime();  // the terminal probe sees the new handle 0
+  (void)!write(master, "abc\n", 4);
+  usleep(20000);
+  SetIo(PosixIo());
+  if (scripted) SetScriptedKey('\r');
+  Registers r{};
+  r.ax = MakeWord(0x0C, 0x00);
+  Intr(0x21, r);
+  fcntl(0, F_SETFL, O_NONBLOCK);
+  char line[8];
+  _exit(read(0, line, sizeof line) == 4 ? 0 : 1);
+}
+
+TEST_F(DosTest, ScriptedKeyLeavesTerminalInputUnflushed) {
+  EXPECT_EXIT(FlushWithLineWaiting(true), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(FlushWithLineWaiting(false), ::testing::ExitedWithCode(1), "");
+}
+
 TEST_F(DosTest, FailedKeyReadIsARuntimeError) {
   struct Case {
     int err;

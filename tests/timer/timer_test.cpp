@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 #include "platform/pc.h"
@@ -237,6 +238,49 @@ TEST_F(TimerTest, StartupProgramsModeTwoAndExitRestoresModeThree) {
   EXPECT_EQ(pc_.Channel0Mode(), 3);
   EXPECT_EQ(pc_.Channel0Reload(), 65536u);
   platform::ExitProc = nullptr;
+}
+
+// The timer on the thread's CPU-time clock: an interval holds the time the
+// program ran and leaves out a sleep; on the monotonic clock the sleep counts.
+// The bounds are loose: this checks what is counted, not how fast. The wall
+// clock's bound allows one BIOS tick less: a read preempted for longer than
+// 255 input clocks between its CLI and its latch, with a tick in between,
+// comes out one tick low on a busy machine.
+long double ThreadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3L + ts.tv_nsec / 1e6L;
+}
+
+TEST(InputClocks, CpuClockLeavesOutASleepInsideAnInterval) {
+  constexpr long double kBusyMs = 50, kSleepMs = 300;
+  platform::ThreadCpuInputClock cpu;
+  platform::MonotonicInputClock wall;
+  const struct {
+    const char* name;
+    platform::InputClock& clock;
+    long double atLeast, below;
+  } cases[] = {
+      {"cpu", cpu, kBusyMs - 1, kBusyMs + kSleepMs / 2},
+      {"wall", wall, kBusyMs + kSleepMs - 55, 1e9},
+  };
+  for (const auto& c : cases) {
+    platform::Pc pc(c.clock);
+    platform::SetMachine(&pc);
+    timer::StartTimer();
+    timer::TimerOverhead = 0;
+    const timer::TimerValue start = timer::ReadTimer();
+    // Work for kBusyMs of CPU time, then sleep.
+    const long double until = ThreadCpuMs() + kBusyMs;
+    volatile unsigned spin = 0;
+    while (ThreadCpuMs() < until) spin = spin + 1;
+    const timespec pause{0, static_cast<long>(kSleepMs * 1e6L)};
+    nanosleep(&pause, nullptr);
+    const long double ms = platform::Real48ToExtended(timer::ElapsedMs(start, timer::ReadTimer()));
+    platform::SetMachine(nullptr);
+    EXPECT_GE(ms, c.atLeast) << c.name;
+    EXPECT_LT(ms, c.below) << c.name;
+  }
 }
 
 }  // namespace

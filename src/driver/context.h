@@ -1,0 +1,34 @@
+// Where and how a run was measured, for its result file: the machine, the
+// kernel, the build and the start time.
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace driver {
+
+struct CpuInfo {
+  std::optional<std::string> model;      // "model name" of the first processor
+  std::optional<std::string> microcode;  // its "microcode", as written there
+};
+
+struct RunContext {
+  std::string startTime;  // UTC, ISO 8601 to the second
+  CpuInfo cpu;
+  std::string kernel;     // uname release; empty if unknown
+  std::string compiler;   // compiler id and version of this build
+};
+
+// The context of a run starting now.
+RunContext GatherContext();
+
+// The first processor's fields of /proc/cpuinfo text ("key<tabs>: value"
+// lines, a blank line between processors).
+CpuInfo ParseCpuInfo(std::string_view text);
+
+// "2026-12-22T07:01:02Z".
+std::string UtcTimestamp(std::time_t t);
+
+}  // namespace driver

@@ -1,0 +1,98 @@
+#include "driver/result_json.h"
+
+#include <cmath>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#ifndef VELKORIN_VERSION
+#define VELKORIN_VERSION "unknown"
+#endif
+
+namespace driver {
+
+namespace {
+
+using Json = nlohmann::ordered_json;  // fields in the documented order
+using platform::Real48ToExtended;
+
+Json Seconds(const IntervalSamples& s) {
+  Json list = Json::array();
+  for (const long double t : s.seconds()) list.push_back(static_cast<double>(t));
+  return list;
+}
+
+Json OptionalText(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
+
+// A ratio that is not finite reads as the report writes it.
+Json Ratio(long double r) {
+  if (std::isnan(r)) return "NAN";
+  if (std::isinf(r)) return r < 0 ? "-INF" : "INF";
+  return static_cast<double>(r);
+}
+
+const char* KindName(Calibration c) {
+  switch (c) {
+    case Calibration::Base: return "base";
+    case Calibration::TwiceBase: return "twice_base";
+    case Calibration::Own: return "own";
+    case Calibration::Hyp: return "hyperbolic";
+  }
+  return "base";
+}
+
+// "LN:         " -> "LN".
+std::string LabelName(std::string_view label) { return std::string(label.substr(0, label.find(':'))); }
+
+}  // namespace
+
+std::string ResultJson(const ResultHeader& header, const Measurements& m, platform::Real48 baseTime,
+                       platform::Real48 hyperbolicTime) {
+  const RunContext& c = header.context;
+  Json doc;
+  doc["format"] = "velkorin-result";
+  doc["format_version"] = 1;
+  doc["context"] = {
+      {"program", "velkorin"},
+      {"version", VELKORIN_VERSION},
+      {"coprocessor", header.coprocessorType == 3 ? "80387" : "80287"},
+      {"coprocessor_type", header.coprocessorType},
+      {"trials", header.trials},
+      {"repeat", m.repeat},
+      {"clock", header.clock == ClockKind::Cpu ? "cpu" : "wall"},
+      {"cpu_model", OptionalText(c.cpu.model)},
+      {"microcode", OptionalText(c.cpu.microcode)},
+      {"kernel", c.kernel},
+      {"compiler", c.compiler},
+      {"start_time", c.startTime},
+  };
+  doc["calibrations"] = Json::array({
+      {{"name", "base"}, {"seconds", static_cast<double>(Real48ToExtended(baseTime))}, {"samples", Seconds(m.base)}},
+      {{"name", "hyperbolic"},
+       {"seconds", static_cast<double>(Real48ToExtended(hyperbolicTime))},
+       {"samples", Seconds(m.hyperbolic)}},
+  });
+  Json rows = Json::array();
+  for (std::size_t r = 0; r < kRowCount; ++r) {
+    const RowMeasurement& row = m.rows[r];
+    Json subtracted = Json::array();
+    for (std::size_t i = 0; i < row.library.seconds().size(); ++i)
+      subtracted.push_back(static_cast<double>(SubtractedSample(m, r, i)));
+    rows.push_back({
+        {"row", r + 1},
+        {"label", LabelName(Rows[r].label)},
+        {"library", static_cast<double>(Real48ToExtended(row.libTime))},
+        {"reference", static_cast<double>(Real48ToExtended(row.sysTime))},
+        {"ratio", Ratio(TimeRatio(row.sysTime, row.libTime))},
+        {"calibration",
+         {{"kind", KindName(Rows[r].calibration)},
+          {"seconds", static_cast<double>(Real48ToExtended(row.subtracted))},
+          {"samples", subtracted}}},
+        {"samples", {{"library", Seconds(row.library)}, {"reference", Seconds(row.reference)}}},
+    });
+  }
+  doc["rows"] = rows;
+  return doc.dump(2) + "\n";
+}
+
+}  // namespace driver

@@ -1,0 +1,199 @@
+// The result file of --json=FILE at the end of a whole run, in a forked
+// child: written through a new file beside FILE and renamed over it, so a
+// failed or stopped write leaves the old FILE as it was and no stray file;
+// VELKORIN.DAT is complete and closed before; a failure ends with the
+// runtime's error report. Also: the run's context as read from /proc/cpuinfo.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/args.h"
+#include "driver/context.h"
+#include "driver/harness.h"
+#include "driver/program.h"
+#include "platform/osio.h"
+
+#ifdef VELKORIN_JSON
+#include <nlohmann/json.hpp>
+#endif
+
+namespace {
+
+using namespace harness;
+
+TEST(Context, FirstProcessorOfCpuInfo) {
+  const struct {
+    const char* name;
+    const char* text;
+    std::optional<std::string> model, microcode;
+  } cases[] = {
+      {"two processors",
+       "processor\t: 0\nvendor_id\t: AuthenticAMD\nmodel name\t: AMD EPYC 7B13\nmicrocode\t: 0xa0011d1\n"
+       "flags\t\t: fpu vme\n\nprocessor\t: 1\nmodel name\t: Other\nmicrocode\t: 0x1\n",
+       "AMD EPYC 7B13", "0xa0011d1"},
+      {"no microcode line", "processor\t: 0\nmodel name\t:  Some CPU @ 2.00GHz \n\nprocessor\t: 1\nmicrocode\t: 0x9\n",
+       "Some CPU @ 2.00GHz", std::nullopt},
+      {"empty value", "processor : 0\nmodel name : \nmicrocode : 0x2\n", "", "0x2"},
+      {"nothing", "", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const driver::CpuInfo info = driver::ParseCpuInfo(c.text);
+    EXPECT_EQ(info.model, c.model) << c.name;
+    EXPECT_EQ(info.microcode, c.microcode) << c.name;
+  }
+  EXPECT_EQ(driver::UtcTimestamp(0), "1970-01-01T00:00:00Z");
+  EXPECT_EQ(driver::UtcTimestamp(1798095662), "2026-12-24T07:01:02Z");
+}
+
+// How the child's writes to the new result file fail.
+enum class Fault { None, WriteError, ShortWrite, CloseError, SignalWhileWriting };
+
+Fault fault = Fault::None;
+
+// The new file beside FILE is the only one named *.tmp-*.
+bool IsNewResultFile(int fd) {
+  char link[64], target[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, target, sizeof target - 1);
+  if (n <= 0) return false;
+  target[n] = '\0';
+  return std::strstr(target, ".tmp-") != nullptr;
+}
+
+ssize_t FaultWrite(int fd, const void* buf, std::size_t n) {
+  if (IsNewResultFile(fd)) {
+    switch (fault) {
+      case Fault::WriteError:
+        errno = ENOSPC;
+        return -1;
+      case Fault::ShortWrite:
+        return platform::PosixIo().write(fd, buf, n / 2);
+      case Fault::SignalWhileWriting:
+        raise(SIGTERM);
+        break;
+      default:
+        break;
+    }
+  }
+  return platform::PosixIo().write(fd, buf, n);
+}
+
+int FaultClose(int fd) {
+  const bool result = IsNewResultFile(fd);
+  const int r = platform::PosixIo().close(fd);
+  if (result && fault == Fault::CloseError) {
+    errno = EIO;
+    return -1;
+  }
+  return r;
+}
+
+struct Case {
+  const char* name;
+  std::function<void(const fs::path&)> prepare;
+  std::string json;
+  Fault fault;
+  int code;
+  std::vector<std::string> files;  // the directory afterwards
+  bool oldKept;                    // r.json still holds what it held before
+};
+
+class ResultFile : public WorkDir {
+ protected:
+  // The whole program in a child, with the given fault; its exit code and
+  // standard error.
+  Outcome Run(const Case& c) {
+    int err[2];
+    if (pipe(err) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(err[0]);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(err[1], 2);
+      if (chdir(dir_.c_str()) != 0) _exit(120);
+      fault = c.fault;
+      platform::SetIo(platform::OsIo{platform::PosixIo().create, platform::PosixIo().read, FaultWrite, FaultClose});
+      const std::string json = "--json=" + c.json;
+      const char* const argv[] = {"velkorin", "--trials=0", json.c_str(), nullptr};
+      _exit(driver::ProgramMain(3, argv));
+    }
+    close(err[1]);
+    Outcome o;
+    Pump({{err[0], &o.err}}, Clock::now() + std::chrono::seconds(60), [] { return false; });
+    close(err[0]);
+    o.code = Reap(pid, Clock::now() + std::chrono::seconds(60));
+    return o;
+  }
+};
+
+TEST_F(ResultFile, WrittenWholeOrNotAtAll) {
+  if (!driver::JsonSupported()) GTEST_SKIP() << "built without JSON support";
+  const auto old = [](const fs::path& d) { std::ofstream(d / "r.json") << "old\n"; };
+  const Case cases[] = {
+      {"written", old, "r.json", Fault::None, 0, {"VELKORIN.DAT", "r.json"}, false},
+      {"written, nothing there before", [](const fs::path&) {}, "r.json", Fault::None, 0, {"VELKORIN.DAT", "r.json"},
+       false},
+      {"disk full", old, "r.json", Fault::WriteError, platform::DosErrorFromErrno(ENOSPC, platform::IoOp::Write),
+       {"VELKORIN.DAT", "r.json"}, true},
+      {"short write", old, "r.json", Fault::ShortWrite, 101, {"VELKORIN.DAT", "r.json"}, true},
+      {"failing close", old, "r.json", Fault::CloseError, platform::DosErrorFromErrno(EIO, platform::IoOp::Close),
+       {"VELKORIN.DAT", "r.json"}, true},
+      {"SIGTERM while written", old, "r.json", Fault::SignalWhileWriting, 128 + SIGTERM, {"VELKORIN.DAT", "r.json"},
+       true},
+      {"directory missing", [](const fs::path&) {}, "missing/r.json", Fault::None,
+       platform::DosErrorFromErrno(ENOENT, platform::IoOp::Create), {"VELKORIN.DAT"}, false},
+      {"a directory in its place", [](const fs::path& d) { fs::create_directory(d / "r.json"); }, "r.json",
+       Fault::None, platform::DosErrorFromErrno(EISDIR, platform::IoOp::Create), {"VELKORIN.DAT", "r.json"}, false},
+      {"a fifo in its place", [](const fs::path& d) { mkfifo((d / "r.json").c_str(), 0600); }, "r.json", Fault::None,
+       platform::DosErrorFromErrno(EACCES, platform::IoOp::Create), {"VELKORIN.DAT", "r.json"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : DirEntries(dir_)) fs::remove_all(dir_ / name);
+    c.prepare(dir_);
+    const Outcome o = Run(c);
+    ASSERT_EQ(o.code, c.code) << o.err;
+    if (c.code == 0 || c.code > 128) {
+      EXPECT_EQ(o.err, "");
+    } else {
+      char report[40];
+      std::snprintf(report, sizeof report, "Runtime error %03d at ", c.code);
+      EXPECT_EQ(o.err.rfind(report, 0), 0u) << o.err;
+      EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    }
+    // The report is complete whatever became of the result file.
+    ExpectReportForm(ReadFile(Report()));
+    EXPECT_EQ(DirEntries(dir_), c.files);
+    if (c.oldKept) {
+      EXPECT_EQ(ReadFile(dir_ / "r.json"), "old\n");
+    }
+    if (fs::is_directory(dir_ / "r.json")) {
+      EXPECT_TRUE(fs::is_empty(dir_ / "r.json"));
+    }
+#ifdef VELKORIN_JSON
+    if (c.code == 0) {
+      const auto doc = nlohmann::json::parse(ReadFile(dir_ / "r.json"));
+      EXPECT_EQ(doc["format"], "velkorin-result");
+      EXPECT_EQ(doc["rows"].size(), 28u);
+    }
+#endif
+  }
+}
+
+}  // namespace
