@@ -30,7 +30,7 @@ constexpr std::uint8_t kScriptedKey = '\r';
 // the timer programs and reads it the same way.
 void UseCpuClock() {
   static platform::ThreadCpuInputClock clock;
-  static platform::Pc pc(clock);
+  static platform::Pc pc(clock, platform::Pacing::Host);
   platform::SetMachine(&pc);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/pc.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace platform {
@@ -103,9 +104,11 @@ std::uint64_t RequestsBy(const Channel& ch, std::uint64_t now) {
 }  // namespace
 
 struct Pc::State {
-  explicit State(InputClock& c) : clock(c) {}
+  State(InputClock& c, Pacing p) : clock(c), pacing(p) {}
 
   InputClock& clock;
+  Pacing pacing;
+  std::uint64_t disabledAt = 0;  // input clock of the last CLI
   Channel channel0;
 
   // IRQ 0 requests of earlier programmings of channel 0, and how many of all
@@ -118,6 +121,24 @@ struct Pc::State {
   bool readIsr = false;                 // OCW3: next read of 20h gives ISR, else IRR
   bool interruptsEnabled = true;
   std::uint16_t tickWord = 0;           // 0040:006C
+
+  // The machine's time: the clock's, on a host's clock held at most
+  // kHostInterruptsOffClocks past the CLI while interrupts are disabled.
+  // Never earlier than a time already seen: a held value is below the clock,
+  // which only moves on.
+  std::uint64_t Now() const {
+    const std::uint64_t now = clock.Now();
+    if (interruptsEnabled || pacing == Pacing::Model) return now;
+    return std::min(now, disabledAt + kHostInterruptsOffClocks);
+  }
+
+  // On a host's clock, the access that loaded a count lasts past the load
+  // clock (at most one input clock, 838 ns).
+  void PassLoadClock() const {
+    if (pacing == Pacing::Model || !channel0.counting) return;
+    while (Now() <= channel0.loadTime) {
+    }
+  }
 
   std::uint64_t Raised(std::uint64_t now) const { return requestsBefore + RequestsBy(channel0, now); }
 
@@ -169,14 +190,15 @@ struct Pc::State {
     channel0.counting = true;
   }
 
-  void WriteCount(std::uint8_t value, std::uint64_t now) {
+  // True when the write completed a count and loaded it.
+  bool WriteCount(std::uint8_t value, std::uint64_t now) {
     switch (channel0.access) {
       case Access::LowOnly:
         Load(value, now);
-        break;
+        return true;
       case Access::HighOnly:
         Load(static_cast<std::uint16_t>(value << 8), now);
-        break;
+        return true;
       case Access::LowHigh:
         if (channel0.writeNext == Byte::Low) {
           channel0.pendingLow = value;
@@ -184,11 +206,13 @@ struct Pc::State {
         } else {
           channel0.writeNext = Byte::Low;
           Load(static_cast<std::uint16_t>(value << 8 | channel0.pendingLow), now);
+          return true;
         }
-        break;
+        return false;
       case Access::Latch:
         break;
     }
+    return false;
   }
 
   std::uint8_t ReadCount(std::uint64_t now) {
@@ -228,7 +252,7 @@ struct Pc::State {
   }
 };
 
-Pc::Pc(InputClock& clock) : s_(std::make_unique<State>(clock)) {
+Pc::Pc(InputClock& clock, Pacing pacing) : s_(std::make_unique<State>(clock, pacing)) {
   // The BIOS left channel 0 in mode 3 with count 65536, counting since the
   // clock's origin, and has serviced every tick so far.
   const std::uint64_t now = clock.Now();
@@ -240,11 +264,11 @@ Pc::Pc(InputClock& clock) : s_(std::make_unique<State>(clock)) {
 Pc::~Pc() = default;
 
 void Pc::Out(std::uint16_t port, std::uint8_t value) {
-  const std::uint64_t now = s_->clock.Now();
+  const std::uint64_t now = s_->Now();
   s_->Service(now);
   switch (port) {
     case kPitChannel0:
-      s_->WriteCount(value, now);
+      if (s_->WriteCount(value, now)) s_->PassLoadClock();
       break;
     case kPitControl:
       s_->WriteControl(value, now);
@@ -262,7 +286,7 @@ void Pc::Out(std::uint16_t port, std::uint8_t value) {
 }
 
 std::uint8_t Pc::In(std::uint16_t port) {
-  const std::uint64_t now = s_->clock.Now();
+  const std::uint64_t now = s_->Now();
   s_->Service(now);
   switch (port) {
     case kPitChannel0:
@@ -277,19 +301,21 @@ std::uint8_t Pc::In(std::uint16_t port) {
 }
 
 void Pc::DisableInterrupts() {
-  s_->Service(s_->clock.Now());
+  const std::uint64_t now = s_->Now();
+  s_->Service(now);
+  if (s_->interruptsEnabled) s_->disabledAt = now;
   s_->interruptsEnabled = false;
 }
 
 void Pc::EnableInterrupts() {
   s_->interruptsEnabled = true;
-  s_->Service(s_->clock.Now());
+  s_->Service(s_->Now());
 }
 
 bool Pc::InterruptsEnabled() const { return s_->interruptsEnabled; }
 
 std::uint16_t Pc::ReadWord(std::uint16_t segment, std::uint16_t offset) {
-  s_->Service(s_->clock.Now());
+  s_->Service(s_->Now());
   const std::uint32_t linear = (std::uint32_t{segment} << 4) + offset;
   return linear == kTickWordAddress ? s_->tickWord : 0;
 }
@@ -324,7 +350,7 @@ Pc* installed = nullptr;
 // Never destroyed: exit procedures may still reach the machine while the
 // process winds down.
 Pc& DefaultMachine() {
-  static Pc* const pc = new Pc(*new MonotonicInputClock);
+  static Pc* const pc = new Pc(*new MonotonicInputClock, Pacing::Host);
   return *pc;
 }
 

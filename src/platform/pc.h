@@ -55,9 +55,30 @@ class FakeClock final : public InputClock {
   std::uint64_t now_;
 };
 
+// Whose clock the machine runs on. A test's clock models the hardware and is
+// followed exactly. A host's clock runs far faster than the PC's bus, and on
+// through the OS's preemptions; on it the machine keeps two timings of the PC
+// that the host lacks:
+//  - The PC ran the timer's CLI window (a dozen port accesses and a memory
+//    read) in a few microseconds. On the host the OS can preempt the program
+//    inside it, and that time would pass with IRQ 0 held off: a tick raised
+//    more than 255 clocks before the latch escapes the timer's pending-tick
+//    correction and the read comes out one BIOS tick (65536 clocks) low. So
+//    time stops `kHostInterruptsOffClocks` (54 us) after the CLI and catches
+//    up at the STI: a preempted read is a snapshot taken inside its window.
+//  - After a count is loaded, the channel shows N (0 for 65536) for one clock
+//    and then N - 1 with no interrupt between: the joined timer value steps
+//    back by 65535 over that clock. A PC's port accesses took about a
+//    microsecond each, so no read ever fell into it; the host's take
+//    nanoseconds. So the access that loads a count returns only once the
+//    clock has passed the load clock.
+enum class Pacing : unsigned char { Model, Host };
+
+inline constexpr std::uint64_t kHostInterruptsOffClocks = 64;
+
 class Pc {
  public:
-  explicit Pc(InputClock& clock);
+  explicit Pc(InputClock& clock, Pacing pacing = Pacing::Model);
   ~Pc();
   Pc(const Pc&) = delete;
   Pc& operator=(const Pc&) = delete;

@@ -273,6 +273,74 @@ TEST_F(PcTest, SnapshotAdvancesOneUnitPerClockThroughAWrap) {
   }
 }
 
+// A host's clock as a test drives it: stepped by hand, and while `running`
+// also one input clock per look, as a real clock moves on under a busy wait.
+class HostClock final : public InputClock {
+ public:
+  explicit HostClock(std::uint64_t start) : now_(start) {}
+  std::uint64_t Now() override { return running ? ++now_ : now_; }
+  void Advance(std::uint64_t clocks) { now_ += clocks; }
+  bool running = false;
+
+ private:
+  std::uint64_t now_;
+};
+
+// The timer value just after channel 0 is loaded. The channel shows 65536
+// (0) on the load clock and 65535 on the next with no interrupt between, so
+// a read on the load clock is 65535 units ahead of the next one. A test's
+// machine shows that; a host-paced one returns from the loading write only
+// after the load clock, so the first reads step on by one a clock.
+TEST_F(PcTest, FirstReadsAfterALoad) {
+  const struct {
+    Pacing pacing;
+    std::uint32_t step;
+  } cases[] = {{Pacing::Model, 1u - 65536u}, {Pacing::Host, 1u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pacing == Pacing::Host ? "host" : "model");
+    HostClock host(kStart);
+    Pc machine(host, c.pacing);
+    SetMachine(&machine);
+    host.running = true;
+    Program(0x34, 0);
+    host.running = false;
+    const std::uint32_t first = Snapshot();
+    host.Advance(1);
+    EXPECT_EQ(Snapshot() - first, c.step);
+  }
+}
+
+// A snapshot whose CLI window the host stretched across a reload: the tick is
+// raised 990 clocks before the latch, beyond the pending-tick correction's
+// 255. Followed as it is, the clock makes the read one tick low; held 64
+// clocks past the CLI, as on a host-paced machine, the read is the snapshot
+// of a moment inside the window, and after the STI the reads follow the
+// clock again.
+TEST_F(PcTest, HostPreemptionInsideTheInterruptsOffWindow) {
+  const struct {
+    Pacing pacing;
+    std::int32_t seen;  // snapshot units since the read before the window
+  } cases[] = {{Pacing::Model, 1000 - 65536}, {Pacing::Host, kHostInterruptsOffClocks}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pacing == Pacing::Host ? "host" : "model");
+    HostClock host(kStart);
+    Pc machine(host, c.pacing);
+    SetMachine(&machine);
+    host.running = true;
+    Program(0x34, 0);
+    host.running = false;
+    host.Advance(1);  // past the load clock on either machine
+    host.Advance(0xFFF5 - (Snapshot() & 0xFFFF));
+    const std::uint32_t before = Snapshot();
+    ASSERT_EQ(before & 0xFFFF, 0xFFF5u) << "ten clocks before the reload";
+    DisableInterrupts();
+    host.Advance(1000);  // preempted between the CLI and the latch
+    const std::uint32_t during = Snapshot();
+    EXPECT_EQ(static_cast<std::int32_t>(during - before), c.seen);
+    EXPECT_EQ(Snapshot() - before, 1000u);
+  }
+}
+
 TEST(InputClock, NanosecondsConvertExactly) {
   struct Case {
     std::uint64_t ns, clocks;

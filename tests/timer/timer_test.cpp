@@ -242,10 +242,8 @@ TEST_F(TimerTest, StartupProgramsModeTwoAndExitRestoresModeThree) {
 
 // The timer on the thread's CPU-time clock: an interval holds the time the
 // program ran and leaves out a sleep; on the monotonic clock the sleep counts.
-// The bounds are loose: this checks what is counted, not how fast. The wall
-// clock's bound allows one BIOS tick less: a read preempted for longer than
-// 255 input clocks between its CLI and its latch, with a tick in between,
-// comes out one tick low on a busy machine.
+// The bounds are loose: this checks what is counted, not how fast. Both
+// machines are paced as the program's are, so no read is a tick off.
 long double ThreadCpuMs() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -262,10 +260,10 @@ TEST(InputClocks, CpuClockLeavesOutASleepInsideAnInterval) {
     long double atLeast, below;
   } cases[] = {
       {"cpu", cpu, kBusyMs - 1, kBusyMs + kSleepMs / 2},
-      {"wall", wall, kBusyMs + kSleepMs - 55, 1e9},
+      {"wall", wall, kBusyMs + kSleepMs - 1, 1e9},
   };
   for (const auto& c : cases) {
-    platform::Pc pc(c.clock);
+    platform::Pc pc(c.clock, platform::Pacing::Host);
     platform::SetMachine(&pc);
     timer::StartTimer();
     timer::TimerOverhead = 0;
