@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "accuracy/report.h"
+
 namespace accuracy {
 namespace {
 
@@ -131,7 +133,7 @@ Summary Summarise(const std::vector<Cell>& cells) {
 
 std::string LegendLabel(const std::string& what, const std::vector<Cell>& cells) {
   Summary s = Summarise(cells);
-  std::string label = what + ", max " + (s.max < 0 ? std::string("0") : Short(s.max));
+  std::string label = what + ", max " + FormatUlps(std::max(s.max, 0.0));
   if (s.nonfinite) label += " (" + std::to_string(s.nonfinite) + " non-finite)";
   return label;
 }

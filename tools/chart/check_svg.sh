@@ -22,23 +22,7 @@ if [ "$bars" -ne 56 ]; then
   exit 1
 fi
 
-browser=$(command -v chromium || command -v chromium-browser || true)
-if [ -z "$browser" ]; then
-  echo "SKIPPED: rendering step (Chromium is not installed)"
-  exit 0
-fi
-flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
-       --disable-component-update --disable-sync --disable-dev-shm-usage --user-data-dir="$work/profile"
-       --window-size=1000,1200 --screenshot="$work/chart.png")
-[ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
-timeout 60 "$browser" "${flags[@]}" "file://$work/chart.svg" >/dev/null 2>&1 || true
-if [ ! -s "$work/chart.png" ]; then
-  echo "Chromium produced no screenshot"
-  exit 1
-fi
-size=$(stat -c %s "$work/chart.png")
-if [ "$size" -lt 10000 ]; then
-  echo "screenshot of $size bytes: the chart did not render"
-  exit 1
-fi
-echo "rendered: $size bytes"
+status=0
+"$(dirname "$0")/render_svg.sh" "$work/chart.svg" "$work/chart.png" 1000,1200 || status=$?
+[ "$status" -eq 2 ] && exit 0
+exit "$status"
