@@ -223,7 +223,8 @@ void LogTicks(std::ostringstream& svg, const Frame& f) {
       bool labelled = ((e % stride) + stride) % stride == 0;
       svg << "<line x1=\"" << Num(x) << "\" y1=\"" << Num(labelled ? f.top : f.bottom) << "\" x2=\"" << Num(x)
           << "\" y2=\"" << Num(f.bottom + 4) << "\" stroke=\"" << (labelled ? "#e4e4e4" : "#999") << "\"/>\n";
-      if (!labelled || (e == a.emin() && a.negative() && a.positive())) continue;
+      // The label in the middle is the only one near it.
+      if (!labelled || (a.negative() && a.positive() && std::fabs(x - f.X(0.5)) < 40)) continue;
       svg << "<text x=\"" << Num(x) << "\" y=\"" << Num(f.bottom + 17) << "\" text-anchor=\"middle\">"
           << PowerOfTwo(sign < 0 ? "\u2212" : "", e) << "</text>\n";
     }
@@ -312,8 +313,14 @@ std::vector<Picture> Pictures(const std::vector<Result>& results) {
     Picture p{&r, nullptr};
     for (const Result& o : results)
       if (!IsLibrary(o.path) && o.row == r.row && o.region == r.region && o.output == r.output) p.other = &o;
+    for (const Curve& c : CurvesOf(p)) p.top = std::max(p.top, Summarise(*c.cells).max);
     out.push_back(p);
   }
+  for (Picture& p : out)
+    for (const Picture& q : out)
+      if (q.library->row == p.library->row && q.library->output == p.library->output &&
+          q.library->region == p.library->region)
+        p.top = std::max(p.top, q.top);
   return out;
 }
 
@@ -340,7 +347,7 @@ std::string RenderSvg(const Picture& p, const Options& opt) {
   const Axis& axis = *lib.columns->axis;
   std::vector<Curve> curves = CurvesOf(p);
   bool any_nonfinite = false;
-  double top = 0;
+  double top = p.top;
   for (const Curve& c : curves) {
     Summary s = Summarise(*c.cells);
     any_nonfinite = any_nonfinite || s.nonfinite > 0;

@@ -15,6 +15,9 @@ namespace accuracy {
 struct Picture {
   const Result* library = nullptr;
   const Result* other = nullptr;
+  // The largest finite error of the pictures of this function and region
+  // on either path, so that the two paths are drawn to one scale.
+  double top = 0;
 };
 
 // The pictures of a run made with Options::columns, in the results' order.

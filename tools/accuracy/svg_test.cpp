@@ -126,9 +126,9 @@ TEST_F(LogPicture, NonFiniteErrorsAreMarkedNotDrawn) {
 
 TEST(Pictures, PairEachLibraryPathWithTheOtherImplementationOfItsOutputAndRegion) {
   const accuracy::Row& row = RowNamed("SINCOS");
-  std::vector<Cell> cells(4, Of({1}));
+  std::vector<Cell> cells(4, Of({1})), worse(4, Of({1e6}));
   std::vector<Result> results = {
-      Make(row, "SINCOS (sin)", PathLabel::k387, "row", 0, false, cells, cells),
+      Make(row, "SINCOS (sin)", PathLabel::k387, "row", 0, false, worse, worse),
       Make(row, "SINCOS (sin)", PathLabel::k287, "row", 0, false, cells, cells),
       Make(row, "SysSinCos (sin)", PathLabel::kReference, "row", 0, false, cells, cells),
       Make(row, "SINCOS (cos)", PathLabel::kBoth, "row", 1, false, cells, cells),
@@ -138,18 +138,21 @@ TEST(Pictures, PairEachLibraryPathWithTheOtherImplementationOfItsOutputAndRegion
   };
   std::vector<accuracy::Picture> p = accuracy::Pictures(results);
   ASSERT_EQ(p.size(), 4u);
+  // Both paths of one function and region share a scale.
   struct Want {
     const Result* other;
     const char* file;
+    double top;
   } want[] = {
-      {&results[2], "10-SINCOS-sin-80387-row.svg"},
-      {&results[2], "10-SINCOS-sin-80287-row.svg"},
-      {&results[4], "10-SINCOS-cos-both-row.svg"},
-      {&results[6], "10-SINCOS-sin-both-near-half-pi.svg"},
+      {&results[2], "10-SINCOS-sin-80387-row.svg", 1e6},
+      {&results[2], "10-SINCOS-sin-80287-row.svg", 1e6},
+      {&results[4], "10-SINCOS-cos-both-row.svg", 1},
+      {&results[6], "10-SINCOS-sin-both-near-half-pi.svg", 1},
   };
   for (std::size_t i = 0; i < p.size(); ++i) {
     EXPECT_EQ(p[i].other, want[i].other) << i;
     EXPECT_EQ(accuracy::FileName(p[i]), want[i].file);
+    EXPECT_EQ(p[i].top, want[i].top) << i;
   }
   std::string index = accuracy::RenderIndex(p, accuracy::Options{});
   EXPECT_NE(index.find("| 10 | SINCOS (sin) | 80387 | [row](10-SINCOS-sin-80387-row.svg) |"), std::string::npos)
