@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "accuracy/report.h"
+#include "common/xml_escape.h"
 
 namespace accuracy {
 namespace {
@@ -19,19 +20,7 @@ using plot::Cell;
 using plot::Coordinate;
 using plot::Scale;
 
-std::string Escape(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string Escape(std::string_view s) { return tools::XmlEscape(s); }
 
 std::string Format(const char* format, double v) {
   char buf[48];
