@@ -6,16 +6,6 @@
 
 namespace accuracy::plot {
 
-void Cell::Add(double err) {
-  if (!std::isfinite(err)) {
-    ++nonfinite;
-    return;
-  }
-  max = std::max(max, err);
-  sum += err;
-  ++finite;
-}
-
 void Cell::Merge(const Cell& later) {
   max = std::max(max, later.max);
   sum += later.sum;

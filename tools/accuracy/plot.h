@@ -6,6 +6,8 @@
 // every measured series, so the memory stays bounded whatever the count.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -25,7 +27,15 @@ struct Cell {
   long finite = 0;
   long nonfinite = 0;
 
-  void Add(double err);
+  void Add(double err) {
+    if (!std::isfinite(err)) {
+      ++nonfinite;
+      return;
+    }
+    max = std::max(max, err);
+    sum += err;
+    ++finite;
+  }
   void Merge(const Cell& later);
   long Count() const { return finite + nonfinite; }
   double Mean() const { return finite ? sum / static_cast<double>(finite) : 0.0; }
