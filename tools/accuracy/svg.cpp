@@ -447,14 +447,13 @@ std::string RenderSvg(const Picture& p, const Options& opt) {
 }
 
 std::string RenderIndex(const std::vector<Picture>& pictures, const Options& opt) {
-  std::string out =
-      "# Accuracy pictures\n\n"
-      "Written by `kestral-accuracy --svg DIR`, " + std::to_string(opt.count) +
-      " samples per row and region, seed " + Seed(opt.seed) +
-      ": the largest error per column of\narguments of each library function on each path (one picture for "
-      "`both` where the paths\nagree bit for bit), with the row's reference or runtime function beside it. "
-      "How the errors\nare measured: [tools/accuracy/RESULTS.md](../../tools/accuracy/RESULTS.md).\n\n"
-      "| # | function | path | pictures |\n|---|---|---|---|\n";
+  std::string out = "# Accuracy pictures\n\nWritten by `kestral-accuracy --svg`, " + std::to_string(opt.count) +
+                    " samples per row and region, seed " + Seed(opt.seed) +
+                    ".\nEach picture is one library function on one path (`both` where the two paths agree bit\n"
+                    "for bit) over one region: the largest error in each column of arguments, with the row's\n"
+                    "reference or runtime function beside it. tools/accuracy/RESULTS.md in the source tree\n"
+                    "describes the measurement and the regions.\n\n"
+                    "| # | function | path | pictures |\n|---|---|---|---|\n";
   for (std::size_t i = 0; i < pictures.size();) {
     const Result& r = *pictures[i].library;
     std::string line = "| " + std::to_string(r.row->number) + " | " + r.function + " | " + PathName(r.path) + " | ";
