@@ -10,6 +10,7 @@
 
 #include "accuracy/measure.h"
 #include "accuracy/report.h"
+#include "accuracy/svg.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ const char kHelp[] =
     "  --only A,B,...  rows by name (LN, Expo, SINCOS, ...)\n"
     "  --no-hard       the rows' argument rules only, no hard regions\n"
     "  --csv FILE      also write the results as CSV\n"
+    "  --svg DIR       also draw the errors against the argument, one SVG per\n"
+    "                  function, path and region, and an index, into DIR\n"
     "  --max-ulp B     exit with status 3 if a largest double-ulp error exceeds B\n"
     "  --perturb R     scale every result by (1 + R) before it is scored; checks\n"
     "                  that --max-ulp catches a wrong function\n"
@@ -58,6 +61,7 @@ void DrawProgress(const accuracy::Progress& p) {
 int main(int argc, char** argv) {
   accuracy::Options opt;
   const char* csv = nullptr;
+  const char* svg_dir = nullptr;
   double max_ulp = -1;
   bool quiet = false;
   for (int i = 1; i < argc; ++i) {
@@ -85,6 +89,9 @@ int main(int argc, char** argv) {
       opt.hard_regions = false;
     } else if (!std::strcmp(a, "--csv")) {
       csv = value();
+    } else if (!std::strcmp(a, "--svg")) {
+      svg_dir = value();
+      opt.columns = true;
     } else if (!std::strcmp(a, "--max-ulp")) {
       max_ulp = std::strtod(value(), &end);
       if (*end || max_ulp < 0) return std::fprintf(stderr, "kestral-accuracy: bad bound\n"), kUsage;
@@ -135,6 +142,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kestral-accuracy: cannot write %s\n", csv);
       return kUsage;
     }
+  }
+  if (svg_dir) {
+    std::string error = accuracy::WritePictures(svg_dir, opt, results);
+    if (!error.empty()) return std::fprintf(stderr, "kestral-accuracy: %s\n", error.c_str()), kUsage;
   }
   if (std::fflush(stdout) != 0) return kUsage;
 

@@ -107,19 +107,24 @@ struct Chunk {
   std::vector<long> side;                  // [slot] failed side conditions
   bool paths_identical = true;              // every library slot pair agrees bit for bit
   std::vector<std::array<Stat, 2>> dbl, ext;  // [slot][output]
+  std::unique_ptr<plot::Columns> columns;     // with Options::columns
 };
 
-void Evaluate(const Row& row, const std::vector<Slot>& slots, Chunk& ch) {
+void Evaluate(const Row& row, const std::vector<Slot>& slots, const plot::Axis* axis, Chunk& ch) {
   ch.dbl.assign(slots.size(), {});
   ch.ext.assign(slots.size(), {});
   std::array<oracle::Exact, 2> exact;
   for (std::size_t i = 0; i < ch.args.size(); ++i) {
     row.exact(ch.args[i], exact);
+    const int column = ch.columns ? axis->Column(ch.args[i]) : 0;
     for (std::size_t s = 0; s < slots.size(); ++s) {
       for (int k = 0; k < row.outputs; ++k) {
         long double v = ch.outs[s][i].v[k];
-        ch.dbl[s][k].Add(oracle::UlpErrorDouble(static_cast<double>(v), exact[k]), ch.first + i, ch.args[i]);
-        ch.ext[s][k].Add(oracle::UlpErrorExtended(v, exact[k]), ch.first + i, ch.args[i]);
+        double dbl = oracle::UlpErrorDouble(static_cast<double>(v), exact[k]);
+        double ext = oracle::UlpErrorExtended(v, exact[k]);
+        ch.dbl[s][k].Add(dbl, ch.first + i, ch.args[i]);
+        ch.ext[s][k].Add(ext, ch.first + i, ch.args[i]);
+        if (ch.columns) ch.columns->Add(column, static_cast<int>(s), k, dbl, ext);
       }
     }
   }
@@ -188,6 +193,7 @@ struct Task {
   int region;
   std::vector<Slot> slots;
   std::vector<std::unique_ptr<Chunk>> chunks;
+  std::shared_ptr<plot::Collector> columns;  // with Options::columns
 };
 
 // Runs every slot over the chunk's arguments, on this thread.
@@ -244,6 +250,7 @@ void Collect(const Task& t, long count, std::vector<Result>& out) {
         r.ext.Merge(ch->ext[s][k]);
         r.side_failures += ch->side[s];
       }
+      if (t.columns) r.columns = t.columns->Take(static_cast<int>(s), k);
       out.push_back(std::move(r));
     }
   }
@@ -256,7 +263,13 @@ std::vector<Result> Measure(const Options& opt, Progress& progress) {
   std::vector<Task> tasks;
   for (const Row* row : SelectRows(opt.only, unknown)) {
     int regions = opt.hard_regions ? static_cast<int>(row->regions.size()) : 1;
-    for (int g = 0; g < regions; ++g) tasks.push_back({row, g, SlotsOf(*row), {}});
+    for (int g = 0; g < regions; ++g) {
+      tasks.push_back({row, g, SlotsOf(*row), {}, nullptr});
+      if (opt.columns)
+        tasks.back().columns = std::make_shared<plot::Collector>(
+            plot::Axis::ForRegion(*row, g, Lcg(RegionSeed(opt.seed, row->number, g))),
+            static_cast<int>(tasks.back().slots.size()), row->outputs);
+    }
   }
   progress.total = static_cast<long>(tasks.size()) * opt.count;
 
@@ -272,12 +285,14 @@ std::vector<Result> Measure(const Options& opt, Progress& progress) {
         ch->first = static_cast<std::size_t>(first);
         ch->args.resize(static_cast<std::size_t>(std::min<long>(kChunk, opt.count - first)));
         for (Args& a : ch->args) region.draw(rng, a);
+        if (t.columns) ch->columns = t.columns->NewChunk(ch->first, ch->args.size());
         Produce(t, opt, *ch);
         Chunk* raw = ch.get();
         t.chunks.push_back(std::move(ch));
         const Task* task = &t;
         pool.Submit([task, raw, &progress] {
-          Evaluate(*task->row, task->slots, *raw);
+          Evaluate(*task->row, task->slots, task->columns ? &task->columns->axis() : nullptr, *raw);
+          if (task->columns) task->columns->Deposit(std::move(raw->columns));
           progress.done += static_cast<long>(raw->args.size());
           // Only the statistics outlive the evaluation.
           std::vector<Args>().swap(raw->args);

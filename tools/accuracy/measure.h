@@ -8,9 +8,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "accuracy/plot.h"
 #include "accuracy/rows.h"
 
 namespace accuracy {
@@ -22,6 +24,7 @@ struct Options {
   std::vector<std::string> only;  // row names; empty: all rows
   bool hard_regions = true;
   long double perturb = 0;      // results scaled by (1 + perturb): a known-bad build
+  bool columns = false;         // keep the errors per column for the pictures
 };
 
 // Largest and mean error of one measure over a set of samples. Non-finite
@@ -58,6 +61,7 @@ struct Result {
   Stat dbl;                   // ulps of the double the caller stores
   Stat ext;                   // ulps of the 64-bit significand
   long side_failures = 0;     // FREXP: exponents other than the exact one
+  std::shared_ptr<const plot::Series> columns;  // with Options::columns
 };
 
 // Seed of a row's region: a fixed mix of the run's seed and the two indices,

@@ -4,7 +4,13 @@
 #   EXPECT_STDERR           a regular expression its standard error must match
 #   CHECK_TABLE             the Markdown table is complete and well formed
 #   CSV                     with CHECK_TABLE: the CSV file written by --csv
+#   SVG_DIR                 the directory given to --svg: emptied first, then
+#                           every row has a picture, the index and the files
+#                           agree, and no coordinate is NaN or infinite
 cmake_minimum_required(VERSION 3.25)
+if(DEFINED SVG_DIR)
+  file(REMOVE_RECURSE ${SVG_DIR})
+endif()
 execute_process(COMMAND ${TOOL} ${ARGS}
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
 
@@ -64,4 +70,36 @@ if(CHECK_TABLE)
       message(FATAL_ERROR "CSV has ${ncsv} lines, want ${want} (a header and one per table line)")
     endif()
   endif()
+endif()
+
+if(DEFINED SVG_DIR)
+  file(READ ${SVG_DIR}/README.md index)
+  file(GLOB svgs RELATIVE ${SVG_DIR} ${SVG_DIR}/*.svg)
+  if(NOT svgs)
+    message(FATAL_ERROR "no pictures in ${SVG_DIR}")
+  endif()
+  string(REGEX MATCHALL "\\([^)]+\\.svg\\)" links "${index}")
+  list(LENGTH links nlinks)
+  list(LENGTH svgs nsvgs)
+  if(NOT nlinks EQUAL nsvgs)
+    message(FATAL_ERROR "the index links ${nlinks} pictures, ${nsvgs} were written:\n${index}")
+  endif()
+  foreach(svg IN LISTS svgs)
+    string(FIND "${index}" "(${svg})" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${svg} is not in the index")
+    endif()
+    file(READ ${SVG_DIR}/${svg} text)
+    if(NOT text MATCHES "class=\"series\"" OR NOT text MATCHES "</svg>\n$")
+      message(FATAL_ERROR "${svg} has no series or is cut short")
+    endif()
+    if(text MATCHES "[ \"MHVhl](-?nan|-?inf)")
+      message(FATAL_ERROR "${svg} has a coordinate that is not a number")
+    endif()
+  endforeach()
+  foreach(n RANGE 1 28)
+    if(NOT index MATCHES "\n\\| ${n} \\| ")
+      message(FATAL_ERROR "no picture of row ${n}:\n${index}")
+    endif()
+  endforeach()
 endif()

@@ -42,25 +42,9 @@ if [ -n "$result" ]; then
   charts+=(whiskers)
 fi
 
-browser=$(command -v chromium || command -v chromium-browser || true)
-if [ -z "$browser" ]; then
-  echo "SKIPPED: rendering step (Chromium is not installed)"
-  exit 0
-fi
 for name in "${charts[@]}"; do
-  flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
-         --disable-component-update --disable-sync --disable-dev-shm-usage --user-data-dir="$work/profile"
-         --window-size=1000,1200 --screenshot="$work/$name.png")
-  [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
-  timeout 60 "$browser" "${flags[@]}" "file://$work/$name.svg" >/dev/null 2>&1 || true
-  if [ ! -s "$work/$name.png" ]; then
-    echo "Chromium produced no screenshot of $name.svg"
-    exit 1
-  fi
-  size=$(stat -c %s "$work/$name.png")
-  if [ "$size" -lt 10000 ]; then
-    echo "screenshot of $name.svg of $size bytes: the chart did not render"
-    exit 1
-  fi
-  echo "rendered $name.svg: $size bytes"
+  status=0
+  "$(dirname "$0")/render_svg.sh" "$work/$name.svg" "$work/$name.png" 1000,1200 || status=$?
+  [ "$status" -eq 2 ] && exit 0
+  [ "$status" -eq 0 ] || exit "$status"
 done

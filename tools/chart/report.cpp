@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "common/xml_escape.h"
+
 namespace chart {
 
 namespace {
@@ -26,19 +28,7 @@ std::size_t FieldAt(std::string_view s, std::size_t i) {
   return j + 3 - i;
 }
 
-std::string Escape(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string Escape(std::string_view s) { return tools::XmlEscape(s); }
 
 std::string Num(double v) {
   char buf[32];
