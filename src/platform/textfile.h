@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/screenlines.h"
+
 namespace platform {
 
 enum class FileMode : std::uint8_t { Closed, Input, Output };
@@ -29,6 +31,8 @@ struct TextFile {
   bool atEof = false;    // input: the OS reported end of file
   bool failed = false;   // output: a flush failed; the buffer was dropped
   bool assigned = false;  // Assign has given the file a name
+  bool asLines = false;   // the standard output off a terminal: the screen's text as lines
+  ScreenLines lines;      // for asLines: where the cursor stands in those lines
   char name[80] = {};     // a name that does not fit is kept empty (create fails)
   std::array<char, 128> buffer{};
   std::size_t pos = 0;  // output: bytes buffered; input: next byte to read
@@ -86,9 +90,18 @@ void WriteLn(TextFile& f, const Items&... items) {
   EndStatement(f);
 }
 
+// A cursor move on a file whose text is read as lines (asLines): the line
+// end or nothing that it makes there; nothing on any other file. Sets
+// IOResult and returns.
+void MoveCursor(TextFile& f, unsigned row, unsigned column);
+
 // Program end: hands what is still buffered to the OS without looking for
 // Ctrl-C or setting the I/O result. Returns the DOS error number of a failed
 // or short write, 0 when all went through. Used for the standard output by Halt.
+// Once a stop signal has come, the text goes only if the OS takes it without
+// waiting, and is dropped otherwise: a reader that does not read may be why
+// the program is being stopped. A stop signal that interrupts the write ends
+// the program there, with the signal's exit code.
 int FlushForExit(TextFile& f);
 
 // Read item of a signed 32-bit integer: skips blanks (space, tab, CR, LF),
