@@ -188,6 +188,24 @@ inline int CodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) :
   _exit(121);
 }
 
+// Starts the program in `dir` with `in`, `out` and `err` as its standard
+// handles (-1: closed) and no other descriptor of the test, SIGPIPE at its
+// default as a shell leaves it.
+inline pid_t Spawn(const fs::path& dir, const std::vector<std::string>& args, int in, int out, int err) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const int handles[] = {in, out, err};
+  int moved[3];  // out of the way first, so that no dup2 overwrites another's source
+  for (int i = 0; i < 3; ++i) moved[i] = handles[i] >= 0 ? fcntl(handles[i], F_DUPFD, 10) : -1;
+  for (int i = 0; i < 3; ++i) {
+    if (moved[i] >= 0) dup2(moved[i], i);
+    else close(i);
+  }
+  close_range(3, ~0U, 0);
+  signal(SIGPIPE, SIG_DFL);
+  ExecInChild(dir, args);
+}
+
 // Reads the given descriptors into their strings until `done` says so or the
 // time is up; a descriptor at end of file is dropped.
 inline void Pump(std::vector<std::pair<int, std::string*>> fds, Clock::time_point deadline, const std::function<bool()>& done) {
@@ -228,14 +246,7 @@ inline int Reap(pid_t pid, Clock::time_point deadline) {
 inline Outcome RunPiped(const fs::path& dir, const std::vector<std::string>& args, const std::string& input) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    ExecInChild(dir, args);
-  }
+  const pid_t pid = Spawn(dir, args, in[0], out[1], err[1]);
   close(in[0]);
   close(out[1]);
   close(err[1]);

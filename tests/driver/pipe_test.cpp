@@ -6,6 +6,8 @@
 // while the program waits on it. And the screen's text as a file reads it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -32,17 +34,8 @@ Ending RunWithoutReader(const fs::path& dir, Reader reader) {
   (void)!write(in[1], "k\n200000\n", 9);
   close(in[1]);
   if (reader == Reader::GoneBeforeStart) close(out[0]);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(err[1], 2);
-    if (reader == Reader::NoStandardOutput) close(1);
-    else dup2(out[1], 1);
-    for (int fd : {in[0], out[0], out[1], err[0], err[1]}) close(fd);
-    // The shell's default: a write to a pipe without reader raises SIGPIPE.
-    signal(SIGPIPE, SIG_DFL);
-    ExecInChild(dir, {});
-  }
+  // With the shell's default: a write to a pipe without reader raises SIGPIPE.
+  const pid_t pid = Spawn(dir, {}, in[0], reader == Reader::NoStandardOutput ? -1 : out[1], err[1]);
   close(in[0]);
   close(out[1]);
   close(err[1]);
@@ -103,14 +96,7 @@ TEST_F(ClosedOutput, ClosedStandardErrorDoesNotLendItsHandleToTheReport) {
   ASSERT_EQ(pipe(out), 0);
   (void)!write(in[1], "k\n200000\n", 9);
   close(in[1]);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    for (int fd : {in[0], out[0], out[1]}) close(fd);
-    close(2);
-    ExecInChild(dir_, {});
-  }
+  const pid_t pid = Spawn(dir_, {}, in[0], out[1], -1);
   close(in[0]);
   close(out[1]);
   const auto deadline = Clock::now() + std::chrono::seconds(60);
@@ -157,16 +143,9 @@ TEST_F(StalledReader, StopSignalEndsAWaitingScreenWrite) {
     int in[2], err[2];
     ASSERT_EQ(pipe(in), 0);
     ASSERT_EQ(pipe(err), 0);
-    (void)!write(in[1], "k\n200000\n", 10);
+    (void)!write(in[1], "k\n200000\n", 9);
     close(in[1]);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      dup2(in[0], 0);
-      dup2(out.writer(), 1);
-      dup2(err[1], 2);
-      for (int fd : {in[0], err[0], err[1], out.reader(), out.writer()}) close(fd);
-      ExecInChild(dir_, {});
-    }
+    const pid_t pid = Spawn(dir_, {}, in[0], out.writer(), err[1]);
     close(in[0]);
     close(err[1]);
 
@@ -191,6 +170,41 @@ TEST_F(StalledReader, StopSignalEndsAWaitingScreenWrite) {
     EXPECT_EQ(report.rfind("\r\n" + std::string(kHeader) + "\r\n", 0), 0u) << report;
     ExpectWholePieces(report);
   }
+}
+
+// VELKORIN.DAT a FIFO whose reader has stalled, full: the program waits in
+// a write of the report's buffer. A stop signal ends it there; the exit
+// chain's close has nothing left to write, so nothing waits again.
+TEST_F(StalledReader, StopSignalEndsAWaitingReportWrite) {
+  ASSERT_EQ(mkfifo(Report().c_str(), 0644), 0);
+  const int report = open(Report().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(report, 0);
+  ASSERT_EQ(fcntl(report, F_SETPIPE_SZ, support::FullPipe::kSize), support::FullPipe::kSize);
+  ASSERT_TRUE(support::FillPipe(report));
+  int in[2], out[2], err[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(pipe(err), 0);
+  (void)!write(in[1], "k\n200000\n", 9);
+  close(in[1]);
+  const pid_t pid = Spawn(dir_, {}, in[0], out[1], err[1]);
+  for (int fd : {in[0], out[1], err[1]}) close(fd);
+  std::string screen, errText;
+  Pump({{out[0], &screen}, {err[0], &errText}}, Clock::now() + std::chrono::seconds(60),
+       [&] { return support::Catches(pid, {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) && support::Sleeping(pid); });
+  ASSERT_TRUE(support::Sleeping(pid)) << "never waited in a write";
+  ASSERT_NE(screen.find("Input number of trials"), std::string::npos) << "stalled before the report was created";
+
+  kill(pid, SIGTERM);
+  const int code = Reap(pid, Clock::now() + std::chrono::seconds(1));
+  Pump({{out[0], &screen}, {err[0], &errText}}, Clock::now() + std::chrono::seconds(5), [] { return false; });
+  for (int fd : {out[0], err[0]}) close(fd);
+  EXPECT_EQ(code, 128 + SIGTERM);
+  EXPECT_EQ(errText, "");
+  std::string kept(2 * support::FullPipe::kSize, '\0');
+  const ssize_t n = read(report, kept.data(), kept.size());
+  close(report);
+  EXPECT_EQ(n, support::FullPipe::kSize) << "the report's writes went on after the stop";
 }
 
 std::string Times(const std::string& text, int n) {
@@ -242,15 +256,11 @@ TEST_F(ScreenToAFile, ReadsAsTheScreenLineByLine) {
     ASSERT_EQ(pipe(in), 0);
     (void)!write(in[1], "k\n5\n", 4);
     close(in[1]);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int file = open(transcript.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(in[0], 0);
-      dup2(file, 1);
-      close(in[0]), close(file);
-      ExecInChild(dir_, c.args);
-    }
+    const int file = open(transcript.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    const pid_t pid = Spawn(dir_, c.args, in[0], file, 2);
     close(in[0]);
+    close(file);
     ASSERT_EQ(Reap(pid, Clock::now() + std::chrono::seconds(60)), 0);
 
     std::vector<std::string> want = BoxLines(c.word);

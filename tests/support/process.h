@@ -37,9 +37,28 @@ inline bool Sleeping(pid_t pid) { return StatusField(pid, "State").find('S') != 
 // Stopped by a signal (job control).
 inline bool Stopped(pid_t pid) { return StatusField(pid, "State").find('T') != std::string::npos; }
 
-// A pipe of one page. Fill() takes every byte of it, so that the next write
-// of the writer waits until someone reads; the writer's own descriptor stays
-// blocking (the filling goes through a description of its own).
+// Writes filler into the pipe or FIFO that `end` (either end) belongs to
+// until not one more byte fits; false if that failed. The filling goes
+// through a description of its own, non-blocking, so the writer's stays as
+// it is.
+inline bool FillPipe(int end) {
+  const std::string path = "/proc/self/fd/" + std::to_string(end);
+  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  static const std::string filler(4096, 'f');
+  // A write of up to a page goes in whole or not at all.
+  for (std::size_t size = filler.size(); size > 0;)
+    if (write(fd, filler.data(), size) < 0) {
+      if (errno != EAGAIN) break;
+      size /= 2;
+    }
+  const bool full = write(fd, "f", 1) < 0 && errno == EAGAIN;
+  close(fd);
+  return full;
+}
+
+// A pipe of one page; Fill() takes every byte of it, so that the next write
+// of the writer waits until someone reads.
 class FullPipe {
  public:
   static constexpr int kSize = 4096;
@@ -58,23 +77,7 @@ class FullPipe {
     if (fds_[1] >= 0) close(fds_[1]);
     fds_[1] = -1;
   }
-
-  // Writes filler until not one more byte fits; false if that failed.
-  bool Fill() const {
-    const std::string path = "/proc/self/fd/" + std::to_string(fds_[1]);
-    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    static const std::string filler(kSize, 'f');
-    // A write of up to a page goes in whole or not at all.
-    for (std::size_t size = filler.size(); size > 0;)
-      if (write(fd, filler.data(), size) < 0) {
-        if (errno != EAGAIN) break;
-        size /= 2;
-      }
-    const bool full = write(fd, "f", 1) < 0 && errno == EAGAIN;
-    close(fd);
-    return full;
-  }
+  bool Fill() const { return FillPipe(fds_[0]); }
 
  private:
   void Close() {
