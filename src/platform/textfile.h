@@ -4,8 +4,9 @@
 // when it fills, when the file is closed, and (for a character device, such as
 // the console on a terminal) at the end of every statement. Files use CR LF
 // line ends; the standard output uses LF and writes its code page 437 text as
-// UTF-8. After each statement the runtime's I/O check runs: a failed operation
-// ends the program with runtime error = the DOS error number.
+// UTF-8, and off a terminal it writes the screen's text as lines (ScreenLines).
+// After each statement the runtime's I/O check runs: a failed operation ends
+// the program with runtime error = the DOS error number.
 //
 //   Write(f, items...)    one write statement
 //   WriteLn(f, items...)  the same, ended by a line end
