@@ -146,20 +146,19 @@ void InstallJobControl() {
   sigaction(SIGCONT, &action, nullptr);
 }
 
-// A blocking read of one byte from standard input: EINTR gives a pending
-// signal its chance to end the program, then the read goes on.
+// A blocking read of one byte from standard input. A pending signal gets its
+// chance to end the program before every read: one that came while the
+// terminal was being switched, or one that interrupted the read (EINTR),
+// after which the read goes on.
 int ReadOneByte() {
   for (;;) {
+    CheckBreak();
     unsigned char byte = 0;
     const ssize_t n = CurrentIo().read(0, &byte, 1);
     if (n == 1) return byte;
     if (n == 0) return -1;
     const int err = errno;
-    if (err == EINTR) {
-      CheckBreak();
-      continue;
-    }
-    RunError(DosErrorFromErrno(err, IoOp::Read));
+    if (err != EINTR) RunError(DosErrorFromErrno(err, IoOp::Read));
   }
 }
 
