@@ -13,15 +13,19 @@ namespace {
 
 constexpr int kBreakSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
-// The terminal under standard input and the signal seen but not yet acted
-// on. The handler reads and writes only the sig_atomic_t fields and the saved
-// attributes, which are written once, before the handlers are installed.
+// The terminal under standard input, the key mode and the signal seen but not
+// yet acted on. The handlers read and write only the sig_atomic_t fields and
+// the attributes: the saved ones are written once, before the handlers are
+// installed, the key mode's only while the job-control signals are blocked.
 struct Console {
   bool probed = false;
   bool stdinTerminal = false;
   bool stdoutTerminal = false;
   bool saved = false;
   termios savedAttributes{};
+  termios keyAttributes{};   // the key mode: one byte at a time, no echo
+  termios lineAttributes{};  // what the key mode replaced
+  volatile std::sig_atomic_t keyMode = 0;   // waiting for a key in the key mode
   volatile std::sig_atomic_t pending = 0;   // signal number, 0 for none
   volatile std::sig_atomic_t acting = 0;    // CheckBreak has begun ending the program
 };
@@ -56,20 +60,105 @@ void OnBreakSignal(int signo) {
   c.pending = signo;
 }
 
-// A blocking read of one byte from standard input: EINTR gives a pending
-// signal its chance to end the program, then the read goes on.
+// The terminal's attributes are the foreground's to change: a run in the
+// background leaves them alone here, and its key read stops it as usual.
+bool InForeground() { return tcgetpgrp(0) == getpgrp(); }
+
+// Ctrl-Z: the terminal as the program found it, then the stop that the
+// default action would have made. Continued, the key mode comes back (also
+// when the stop was discarded, as it is for an orphaned process group).
+void OnTerminalStop(int) {
+  const int err = errno;
+  Console& c = State();
+  if (c.keyMode != 0 && InForeground()) tcsetattr(0, TCSANOW, &c.lineAttributes);
+  struct sigaction ours {}, byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(SIGTSTP, &byDefault, &ours);
+  sigset_t stop, before;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  raise(SIGTSTP);                              // pending while the handler blocks it
+  sigprocmask(SIG_UNBLOCK, &stop, &before);    // the program stops here
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  if (c.keyMode != 0 && InForeground()) tcsetattr(0, TCSANOW, &c.keyAttributes);
+  errno = err;
+}
+
+// Continued after any stop (`fg`, kill -CONT): the shell may have put the
+// terminal back into line mode meanwhile.
+void OnContinue(int) {
+  const int err = errno;
+  Console& c = State();
+  if (c.keyMode != 0 && InForeground()) tcsetattr(0, TCSANOW, &c.keyAttributes);
+  errno = err;
+}
+
+// The job-control signals are kept out of a change of the key mode, so that
+// their handlers see its attributes and its flag agree.
+class JobControlBlocked {
+ public:
+  JobControlBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, SIGCONT);
+    sigprocmask(SIG_BLOCK, &set, &before_);
+  }
+  ~JobControlBlocked() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  JobControlBlocked(const JobControlBlocked&) = delete;
+  JobControlBlocked& operator=(const JobControlBlocked&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+void EnterKeyMode(const termios& line, const termios& key) {
+  Console& c = State();
+  const JobControlBlocked blocked;
+  c.lineAttributes = line;
+  c.keyAttributes = key;
+  c.keyMode = 1;
+  tcsetattr(0, TCSANOW, &key);
+}
+
+void LeaveKeyMode() {
+  Console& c = State();
+  const JobControlBlocked blocked;
+  c.keyMode = 0;
+  tcsetattr(0, TCSANOW, &c.lineAttributes);
+}
+
+// Catches the job-control signals, unless the program was started with the
+// stop ignored (then it keeps that, and needs no continue handler either).
+void InstallJobControl() {
+  struct sigaction previous {};
+  if (sigaction(SIGTSTP, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGTSTP);
+  sigaddset(&action.sa_mask, SIGCONT);
+  action.sa_flags = SA_RESTART;  // a stopped write or key read simply goes on
+  action.sa_handler = OnTerminalStop;
+  sigaction(SIGTSTP, &action, nullptr);
+  action.sa_handler = OnContinue;
+  sigaction(SIGCONT, &action, nullptr);
+}
+
+// A blocking read of one byte from standard input. A pending signal gets its
+// chance to end the program before every read: one that came while the
+// terminal was being switched, or one that interrupted the read (EINTR),
+// after which the read goes on.
 int ReadOneByte() {
   for (;;) {
+    CheckBreak();
     unsigned char byte = 0;
     const ssize_t n = CurrentIo().read(0, &byte, 1);
     if (n == 1) return byte;
     if (n == 0) return -1;
     const int err = errno;
-    if (err == EINTR) {
-      CheckBreak();
-      continue;
-    }
-    RunError(DosErrorFromErrno(err, IoOp::Read));
+    if (err != EINTR) RunError(DosErrorFromErrno(err, IoOp::Read));
   }
 }
 
@@ -87,10 +176,12 @@ void ConsoleStartup() {
   for (const int signo : kBreakSignals) sigaddset(&action.sa_mask, signo);
   action.sa_flags = 0;  // no SA_RESTART: a blocked key read returns EINTR
   for (const int signo : kBreakSignals) sigaction(signo, &action, nullptr);
+  if (c.saved) InstallJobControl();
 }
 
 void RestoreTerminal() {
   Console& c = State();
+  c.keyMode = 0;  // before the attributes, so a late SIGCONT cannot undo them
   if (c.saved) tcsetattr(0, TCSANOW, &c.savedAttributes);
 }
 
@@ -101,6 +192,8 @@ void CheckBreak() {
   c.acting = 1;
   Halt(ExitCodeFor(signo));
 }
+
+bool StopSignalSeen() { return State().pending != 0; }
 
 bool StdinIsTerminal() {
   Probe();
@@ -129,12 +222,30 @@ int ReadKey() {
   raw.c_lflag |= ISIG;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(0, TCSANOW, &raw);
+  EnterKeyMode(before, raw);
   // A way out through Halt or RunError never comes back here; it puts the
   // start-up attributes back itself.
   const int key = ReadOneByte();
-  tcsetattr(0, TCSANOW, &before);
+  LeaveKeyMode();
   return key;
+}
+
+ssize_t WriteThrough(int fd, const void* buf, std::size_t n) {
+  const auto* bytes = static_cast<const char*>(buf);
+  std::size_t done = 0;
+  while (done < n) {
+    errno = 0;
+    const ssize_t w = CurrentIo().write(fd, bytes + done, n - done);
+    const int err = errno;
+    if (w > 0) done += static_cast<std::size_t>(w);
+    if (done == n) break;
+    if (err != EINTR) {
+      errno = err;
+      return done > 0 ? static_cast<ssize_t>(done) : w;
+    }
+    CheckBreak();
+  }
+  return static_cast<ssize_t>(done);
 }
 
 }  // namespace platform

@@ -5,18 +5,35 @@
 // output or input, as DOS notices them, and end the program with exit code
 // 255 through the exit chain; SIGTERM and SIGHUP end it the same way with
 // 128 + the signal number. A second signal before that ends the program at
-// once, the terminal restored.
+// once, the terminal restored. A stop signal also ends a write that waits for
+// a reader that does not read (see WriteThrough).
+//
+// Job control: Ctrl-Z (SIGTSTP) while the program waits for a key gives the
+// terminal its attributes back before the program stops; SIGCONT puts the key
+// mode back, so after `fg` one key, unechoed, is still all that is wanted. A
+// run in the background stops on terminal access as any program does.
 #pragma once
+
+#include <cstddef>
+#include <sys/types.h>
 
 namespace platform {
 
 void ConsoleStartup();        // saves the terminal's attributes, installs the signal handlers
 void RestoreTerminal();       // puts the saved attributes back (async-signal-safe)
 void CheckBreak();            // Halt with the pending signal's exit code, if any
+bool StopSignalSeen();        // a stop signal has come, acted on or not
 bool StdinIsTerminal();
 bool StdoutIsTerminal();
 
 void FlushKeyboard();         // discards pending terminal input; nothing for a pipe or file
 int ReadKey();                // one key without echo; -1 at end of input
+
+// Writes all `n` bytes through the OS-call table. A write that a signal
+// interrupts goes on with the rest, unless the signal is a stop: then
+// CheckBreak ends the program there and the bytes not yet written are
+// dropped, since writing them again could wait for ever. Returns `n`, or the
+// count written (-1 for none) with errno set when the OS took no more.
+ssize_t WriteThrough(int fd, const void* buf, std::size_t n);
 
 }  // namespace platform

@@ -23,14 +23,20 @@ std::uint8_t Low(std::uint16_t word) { return static_cast<std::uint8_t>(word & 0
 void SetLow(std::uint16_t& word, std::uint8_t value) { word = MakeWord(High(word), value); }
 
 // The cursor on the screen is the terminal's: ESC [ row ; column H, both
-// counted from 1. Redirected output has no cursor to move.
+// counted from 1. Redirected output has no cursor to move: the move shapes
+// the lines that the text is read as.
 void SetCursor(std::uint8_t page, std::uint8_t row, std::uint8_t column) {
-  if (page != 0 || !StdoutIsTerminal()) return;
+  if (page != 0) return;
+  if (!StdoutIsTerminal()) {
+    MoveCursor(Output, row, column);
+    if (const int error = IOResult(); error != 0) RunError(error);
+    return;
+  }
   // The move must land after the text written before it.
   EndStatement(Output);
   char sequence[16];
   const int length = std::snprintf(sequence, sizeof sequence, "\x1b[%u;%uH", row + 1u, column + 1u);
-  const ssize_t written = CurrentIo().write(1, sequence, static_cast<std::size_t>(length));
+  const ssize_t written = WriteThrough(1, sequence, static_cast<std::size_t>(length));
   if (written == length) return;
   // A short write means the OS took nothing more: the runtime's disk write error.
   RunError(DosErrorFromErrno(written < 0 ? errno : 0, IoOp::Write));

@@ -6,8 +6,9 @@
 //   21h, AH = 0Ch, AL = 00h: empty the keyboard buffer
 //   21h, AH = 08h: wait for a key and read it without echo into AL
 // On Linux the screen is the standard output (a cursor move is an ANSI cursor
-// position sequence on a terminal, nothing otherwise) and the keyboard is the
-// standard input, unless a scripted key stands in for it.
+// position sequence on a terminal; otherwise it lays the text out in lines,
+// see ScreenLines) and the keyboard is the standard input, unless a scripted
+// key stands in for it.
 #pragma once
 
 #include <cstdint>

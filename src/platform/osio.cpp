@@ -31,9 +31,12 @@ int PosixCreate(const char* path) {
 // Ctrl-C reaches the runtime, which checks for it and then reads again.
 ssize_t PosixRead(int fd, void* buf, std::size_t n) { return ::read(fd, buf, n); }
 
-// Writes everything it can: an interrupted or partial write goes on with the
-// rest. It returns a short count only when a later part fails or the OS
-// accepts nothing more, which the caller takes as a write error.
+// Writes everything it can: a partial write goes on with the rest. It
+// returns a short count only when a later part fails or the OS accepts
+// nothing more, which the caller takes as a write error, or when a signal
+// interrupts it (errno EINTR): a write that waits for a reader that does not
+// read must not outlive a signal that stops the program, so the caller
+// decides whether to go on.
 ssize_t PosixWrite(int fd, const void* buf, std::size_t n) {
   const auto* bytes = static_cast<const char*>(buf);
   std::size_t done = 0;
@@ -41,8 +44,6 @@ ssize_t PosixWrite(int fd, const void* buf, std::size_t n) {
     const ssize_t w = ::write(fd, bytes + done, n - done);
     if (w > 0) {
       done += static_cast<std::size_t>(w);
-    } else if (w < 0 && errno == EINTR) {
-      continue;
     } else if (done == 0) {
       return w;
     } else {

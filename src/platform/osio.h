@@ -18,7 +18,7 @@ struct OsIo {
   int (*close)(int fd);
 };
 
-const OsIo& PosixIo();              // the real calls (retrying on EINTR where harmless)
+const OsIo& PosixIo();              // the real calls (create retries on EINTR; read and write do not)
 const OsIo& CurrentIo();            // the table in use
 void SetIo(const OsIo& io);         // install another table (kept by reference to a copy)
 

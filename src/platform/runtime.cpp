@@ -151,6 +151,8 @@ void InitRuntime() {
   Output.mode = FileMode::Output;
   Output.console = true;
   Output.device = isatty(1) == 1;
+  Output.asLines = !Output.device;
+  Output.lines = ScreenLines{};
   Input.handle = 0;
   Input.mode = FileMode::Input;
   Input.device = isatty(0) == 1;

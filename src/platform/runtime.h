@@ -27,8 +27,9 @@ inline constexpr int kExitBreak = 255;  // Ctrl-C / Ctrl-Break
 // The same for a fault at a known code address (the SIGFPE handler's path).
 [[noreturn]] void RunErrorAt(int code, const void* address);
 
-// Runtime start-up: standard input and output files, terminal state, signal
-// handling (Ctrl-C, SIGTERM, SIGHUP, SIGPIPE, SIGFPE). Called once by main.
+// Runtime start-up: standard input and output files (the screen's text read
+// as lines when standard output is not a terminal), terminal state, signal
+// handling (Ctrl-C, Ctrl-Z, SIGTERM, SIGHUP, SIGPIPE, SIGFPE). Called once by main.
 void InitRuntime();
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <string>
 #include <unistd.h>
 
@@ -64,7 +65,7 @@ int Flush(TextFile& f, bool checkBreak, bool reportErrors) {
     bytes = shown;
   }
   f.pos = 0;
-  const ssize_t written = CurrentIo().write(f.handle, bytes.data(), bytes.size());
+  const ssize_t written = WriteThrough(f.handle, bytes.data(), bytes.size());
   if (written == static_cast<ssize_t>(bytes.size())) return 0;
   const int err = errno;
   f.failed = true;
@@ -73,12 +74,19 @@ int Flush(TextFile& f, bool checkBreak, bool reportErrors) {
   return error;
 }
 
-void Store(TextFile& f, std::string_view s) {
-  if (!Ready(f, FileMode::Output)) return;
+// True when the file can take output: open for it, no error pending, no
+// earlier flush failed.
+bool Writable(TextFile& f) {
+  if (!Ready(f, FileMode::Output)) return false;
   if (f.failed) {
     InOutRes() = kErrorDiskWrite;
-    return;
+    return false;
   }
+  return true;
+}
+
+// Bytes into the buffer, which goes to the OS each time it fills.
+void Append(TextFile& f, std::string_view s) {
   while (!s.empty()) {
     const std::size_t n = std::min(s.size(), f.buffer.size() - f.pos);
     std::memcpy(f.buffer.data() + f.pos, s.data(), n);
@@ -89,6 +97,23 @@ void Store(TextFile& f, std::string_view s) {
       if (InOutRes() != 0) return;
     }
   }
+}
+
+void Store(TextFile& f, std::string_view s) {
+  if (!Writable(f)) return;
+  if (!f.asLines) {
+    Append(f, s);
+    return;
+  }
+  std::string shown;
+  f.lines.Text(s, shown);
+  Append(f, shown);
+}
+
+// True when a write of the buffer to `fd` would not have to wait.
+bool TakesOutputNow(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
 }
 
 // Refills an input buffer; false at end of input or on a read error.
@@ -198,7 +223,21 @@ void EndStatement(TextFile& f) {
   IOCheck();
 }
 
-int FlushForExit(TextFile& f) { return f.mode == FileMode::Output ? Flush(f, false, false) : 0; }
+void MoveCursor(TextFile& f, unsigned row, unsigned column) {
+  if (!f.asLines || !Writable(f)) return;
+  std::string shown;
+  f.lines.MoveTo(row, column, shown);
+  Append(f, shown);
+}
+
+int FlushForExit(TextFile& f) {
+  if (f.mode != FileMode::Output) return 0;
+  if (StopSignalSeen() && f.pos > 0 && !TakesOutputNow(f.handle)) {
+    f.pos = 0;
+    return 0;
+  }
+  return Flush(f, false, false);
+}
 
 std::int32_t ReadInt32Item(TextFile& f) {
   std::int32_t value = 0;

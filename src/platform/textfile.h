@@ -4,8 +4,9 @@
 // when it fills, when the file is closed, and (for a character device, such as
 // the console on a terminal) at the end of every statement. Files use CR LF
 // line ends; the standard output uses LF and writes its code page 437 text as
-// UTF-8. After each statement the runtime's I/O check runs: a failed operation
-// ends the program with runtime error = the DOS error number.
+// UTF-8, and off a terminal it writes the screen's text as lines (ScreenLines).
+// After each statement the runtime's I/O check runs: a failed operation ends
+// the program with runtime error = the DOS error number.
 //
 //   Write(f, items...)    one write statement
 //   WriteLn(f, items...)  the same, ended by a line end
@@ -16,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "platform/screenlines.h"
 
 namespace platform {
 
@@ -29,6 +32,8 @@ struct TextFile {
   bool atEof = false;    // input: the OS reported end of file
   bool failed = false;   // output: a flush failed; the buffer was dropped
   bool assigned = false;  // Assign has given the file a name
+  bool asLines = false;   // the standard output off a terminal: the screen's text as lines
+  ScreenLines lines;      // for asLines: where the cursor stands in those lines
   char name[80] = {};     // a name that does not fit is kept empty (create fails)
   std::array<char, 128> buffer{};
   std::size_t pos = 0;  // output: bytes buffered; input: next byte to read
@@ -86,9 +91,18 @@ void WriteLn(TextFile& f, const Items&... items) {
   EndStatement(f);
 }
 
+// A cursor move on a file whose text is read as lines (asLines): the line
+// end or nothing that it makes there; nothing on any other file. Sets
+// IOResult and returns.
+void MoveCursor(TextFile& f, unsigned row, unsigned column);
+
 // Program end: hands what is still buffered to the OS without looking for
 // Ctrl-C or setting the I/O result. Returns the DOS error number of a failed
 // or short write, 0 when all went through. Used for the standard output by Halt.
+// Once a stop signal has come, the text goes only if the OS takes it without
+// waiting, and is dropped otherwise: a reader that does not read may be why
+// the program is being stopped. A stop signal that interrupts the write ends
+// the program there, with the signal's exit code.
 int FlushForExit(TextFile& f);
 
 // Read item of a signed 32-bit integer: skips blanks (space, tab, CR, LF),

@@ -188,6 +188,24 @@ inline int CodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) :
   _exit(121);
 }
 
+// Starts the program in `dir` with `in`, `out` and `err` as its standard
+// handles (-1: closed) and no other descriptor of the test, SIGPIPE at its
+// default as a shell leaves it.
+inline pid_t Spawn(const fs::path& dir, const std::vector<std::string>& args, int in, int out, int err) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const int handles[] = {in, out, err};
+  int moved[3];  // out of the way first, so that no dup2 overwrites another's source
+  for (int i = 0; i < 3; ++i) moved[i] = handles[i] >= 0 ? fcntl(handles[i], F_DUPFD, 10) : -1;
+  for (int i = 0; i < 3; ++i) {
+    if (moved[i] >= 0) dup2(moved[i], i);
+    else close(i);
+  }
+  close_range(3, ~0U, 0);
+  signal(SIGPIPE, SIG_DFL);
+  ExecInChild(dir, args);
+}
+
 // Reads the given descriptors into their strings until `done` says so or the
 // time is up; a descriptor at end of file is dropped.
 inline void Pump(std::vector<std::pair<int, std::string*>> fds, Clock::time_point deadline, const std::function<bool()>& done) {
@@ -240,14 +258,7 @@ inline Outcome Collect(pid_t pid, int out, int err) {
 inline Outcome RunPiped(const fs::path& dir, const std::vector<std::string>& args, const std::string& input) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    ExecInChild(dir, args);
-  }
+  const pid_t pid = Spawn(dir, args, in[0], out[1], err[1]);
   close(in[0]);
   close(out[1]);
   close(err[1]);
@@ -372,39 +383,57 @@ inline bool SameAttributes(const termios& a, const termios& b) {
 }
 
 // The program on the slave side of a pty; standard error on a pipe of its own.
+// As the session leader, or as a shell runs a job: in a process group of its
+// own in the foreground, its parent (the "shell") the session leader, so that
+// the group is not orphaned and a stop from the terminal stops it.
 class PtyRun {
  public:
-  PtyRun(const fs::path& dir, const std::vector<std::string>& args, const std::string& typedEarly = "") {
+  enum class Group { SessionLeader, ForegroundJob };
+
+  PtyRun(const fs::path& dir, const std::vector<std::string>& args, const std::string& typedEarly = "",
+         Group group = Group::SessionLeader) {
     winsize size{Screen::kRows, Screen::kColumns, 0, 0};
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
     tcgetattr(slave_, &before_);
     // Bytes already in the input queue when the program starts.
     if (!typedEarly.empty()) (void)!write(master_, typedEarly.data(), typedEarly.size());
-    int err[2];
-    if (pipe(err) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
+    int err[2], job[2];
+    if (pipe(err) != 0 || pipe(job) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
       close(master_);
       close(err[0]);
+      close(job[0]);
       if (login_tty(slave_) != 0) _exit(122);
       dup2(err[1], 2);
       close(err[1]);
+      if (group == Group::ForegroundJob) RunAsJob(dir, args, job[1]);
       ExecInChild(dir, args);
     }
     close(err[1]);
+    close(job[1]);
     err_ = err[0];
+    pid_ = child_;
+    if (group == Group::ForegroundJob) {
+      pollfd p{job[0], POLLIN, 0};
+      pid_t jobPid = -1;
+      if (poll(&p, 1, 10000) != 1 || read(job[0], &jobPid, sizeof jobPid) != sizeof jobPid) jobPid = -1;
+      pid_ = jobPid;
+    }
+    close(job[0]);
   }
   ~PtyRun() {
-    if (pid_ > 0 && !ended_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+    if (child_ > 0 && !ended_) {
+      if (pid_ > 0 && pid_ != child_) kill(pid_, SIGKILL);
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
     }
     for (int fd : {master_, slave_, err_})
       if (fd >= 0) close(fd);
   }
 
   void Type(const std::string& keys) { (void)!write(master_, keys.data(), keys.size()); }
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return pid_; }  // the program's
 
   // Reads whatever comes until `until`, never blocking past it.
   void ReadUntil(Clock::time_point until) {
@@ -428,7 +457,7 @@ class PtyRun {
   int Ended() {
     if (ended_) return code_;
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_) return -1000;
+    if (waitpid(child_, &status, WNOHANG) != child_) return -1000;
     ended_ = true;
     return code_ = CodeOf(status);
   }
@@ -446,8 +475,8 @@ class PtyRun {
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     int status = 0;
     pid_t done = 0;
-    while ((done = waitpid(pid_, &status, WNOHANG)) == 0 && Clock::now() < deadline) Drain(0.02);
-    if (done != pid_) return -1000;
+    while ((done = waitpid(child_, &status, WNOHANG)) == 0 && Clock::now() < deadline) Drain(0.02);
+    if (done != child_) return -1000;
     ended_ = true;
     code_ = CodeOf(status);
     Drain(0.1);  // what was still on its way
@@ -468,7 +497,39 @@ class PtyRun {
   }
 
  private:
+  // In the session leader: the program as its job, in the foreground of the
+  // terminal; the leader tells the test its pid, waits for it to end (not to
+  // stop) and ends the same way.
+  [[noreturn]] static void RunAsJob(const fs::path& dir, const std::vector<std::string>& args, int tell) {
+    const pid_t job = fork();
+    if (job == 0) {
+      close(tell);
+      setpgid(0, 0);
+      // A background group may not take the terminal unless SIGTTOU is held.
+      sigset_t ttou, before;
+      sigemptyset(&ttou);
+      sigaddset(&ttou, SIGTTOU);
+      sigprocmask(SIG_BLOCK, &ttou, &before);
+      tcsetpgrp(0, getpid());
+      sigprocmask(SIG_SETMASK, &before, nullptr);
+      ExecInChild(dir, args);
+    }
+    setpgid(job, job);
+    (void)!write(tell, &job, sizeof job);
+    close(tell);
+    for (int fd : {0, 1, 2}) close(fd);  // the terminal and standard error are the job's
+    int status = 0;
+    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+      signal(WTERMSIG(status), SIG_DFL);
+      kill(getpid(), WTERMSIG(status));
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+  }
+
   int master_ = -1, slave_ = -1, err_ = -1;
+  pid_t child_ = -1;  // the program, or the session leader whose job it is
   pid_t pid_ = -1;
   bool ended_ = false;
   int code_ = -1000;

@@ -3,7 +3,8 @@
 // detection, the box, the key wait, the prompt, a timed loop or a write.
 // Every stop must be the runtime's clean one, with the terminal given back
 // and the report file holding a prefix of a whole report that keeps every
-// row piece the screen showed.
+// row piece the screen showed. And Ctrl-Z at the box, then `fg`, run as a
+// shell runs a job.
 //
 // VELKORIN_SIGNAL_RUNS (300), VELKORIN_SIGNAL_TRIALS (2000) and
 // VELKORIN_SIGNAL_SEED set the loop; the seed is printed.
@@ -20,6 +21,7 @@
 #include <string>
 
 #include "driver/harness.h"
+#include "support/process.h"
 
 namespace {
 
@@ -30,27 +32,11 @@ long EnvOr(const char* name, long fallback) {
   return value != nullptr && *value != '\0' ? std::strtol(value, nullptr, 10) : fallback;
 }
 
-// Line `key` of /proc/<pid>/status, or "" when the process is gone.
-std::string StatusField(pid_t pid, const std::string& key) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(key + ":", 0) == 0) return line.substr(key.size() + 1);
-  return "";
-}
-
 // True once the runtime catches all four stop signals. Before that moment a
 // signal ends any process by its default action; nothing of ours runs yet.
-bool CatchesStopSignals(pid_t pid) {
-  const std::string caught = StatusField(pid, "SigCgt");
-  if (caught.empty()) return false;
-  const std::uint64_t mask = std::strtoull(caught.c_str(), nullptr, 16);
-  for (const int signo : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
-    if ((mask >> (signo - 1) & 1) == 0) return false;
-  return true;
-}
+bool CatchesStopSignals(pid_t pid) { return support::Catches(pid, {SIGINT, SIGQUIT, SIGTERM, SIGHUP}); }
 
-// Asleep: blocked in a read of the keyboard, once its output has stopped.
-bool Sleeping(pid_t pid) { return StatusField(pid, "State").find('S') != std::string::npos; }
+using support::Sleeping;  // asleep: blocked in a read of the keyboard, once its output has stopped
 
 int ExitCodeOf(int signo) { return signo == SIGINT || signo == SIGQUIT ? 255 : 128 + signo; }
 
@@ -200,6 +186,39 @@ TEST_F(Signals, StopAtRandomMomentsIsCleanAndKeepsTheReport) {
   std::ostringstream summary;
   for (const auto& [what, count] : outcomes) summary << " " << what << ": " << count << ";";
   std::printf("signal loop: %d of %ld signals stopped the run;%s\n", delivered, runs, summary.str().c_str());
+}
+
+// Ctrl-Z at the box, then `fg`, with the program a shell's foreground job
+// (a stop for an orphaned process group would be discarded). While it is
+// stopped the terminal has the attributes it had before the program; the
+// shell continues it with the terminal left in that line mode, and one key,
+// without Enter and not echoed, dismisses the box.
+TEST_F(Signals, CtrlZAtTheBoxThenFgTakesOneKey) {
+  PtyRun run(dir_, {}, "", PtyRun::Group::ForegroundJob);
+  ASSERT_GT(run.pid(), 0);
+  ASSERT_TRUE(WaitForBox(run)) << run.out();
+  auto waitUntil = [&](const std::function<bool()>& done) {
+    const auto give = Clock::now() + std::chrono::seconds(10);
+    while (!done() && Clock::now() < give) run.ReadUntil(Clock::now() + std::chrono::milliseconds(5));
+    return done();
+  };
+  ASSERT_TRUE(waitUntil([&] { return !run.AttributesRestored(); })) << "the key mode never began";
+
+  run.Type("\x1a");
+  ASSERT_TRUE(waitUntil([&] { return support::Stopped(run.pid()); })) << "Ctrl-Z did not stop the program";
+  EXPECT_TRUE(run.AttributesRestored()) << "stopped with the terminal in the key mode";
+
+  kill(-run.pid(), SIGCONT);  // as `fg` continues the job's group
+  ASSERT_TRUE(waitUntil([&] { return !support::Stopped(run.pid()) && !run.AttributesRestored(); }))
+      << "continued without the key mode";
+  const std::size_t typedAt = run.out().size();
+  run.Type("k");
+  ASSERT_TRUE(run.WaitFor("Input number of trials: ", 10)) << "one key did not dismiss the box";
+  EXPECT_NE(run.out().substr(typedAt, 1), "k") << "the key was echoed";
+  run.Type("3\r");
+  EXPECT_EQ(run.WaitExit(60), 0) << run.err();
+  EXPECT_TRUE(run.AttributesRestored());
+  ExpectReportForm(ReadFile(Report()));
 }
 
 }  // namespace

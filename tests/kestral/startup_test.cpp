@@ -157,14 +157,13 @@ std::string AsUtf8(const BoxLine& line) {
   return text;
 }
 
-// Cleared screen, the box, cleared screen: on a redirected console the
-// cursor moves produce nothing, so the 1920 blanks of each clear and the
-// five lines are all there is.
+// Cleared screen, the box, cleared screen: a redirected console reads as
+// lines, so the clears write nothing and the box is its five lines at
+// column 13, each ended by the move to the next row.
 std::string BoxScreenBytes(std::int16_t type) {
-  const std::string clear(24 * 80, ' ');
-  std::string text = clear;
-  for (const auto& line : CoprocessorBoxLines(type)) text += AsUtf8(line);
-  return text + clear;
+  std::string text;
+  for (const auto& line : CoprocessorBoxLines(type)) text += std::string(13, ' ') + AsUtf8(line) + "\n";
+  return text;
 }
 
 constexpr std::string_view kAfterStartup = "after start-up\n";

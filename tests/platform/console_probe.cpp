@@ -9,8 +9,13 @@
 //   console_probe pipe    a cursor move, a keyboard flush, a key, an integer
 //                         read and a key at end of input, all on redirected
 //                         handles, Halt(0)
+//   console_probe held-key   on a redirected standard output, text left in
+//                         the buffer, then a key read
+//   console_probe held-exit  the same text, then Halt(0), whose exit flush
+//                         hands it over
 //
-// Every way out through the exit chain writes "[exit]" to handle 1.
+// Every way out through the exit chain writes "[exit]" to handle 1, except
+// in the held modes, whose standard output may not take a byte.
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -29,9 +34,11 @@ using platform::Output;
 using platform::Registers;
 
 platform::ExitProcedure savedExit = nullptr;
+bool markExit = true;
 
 void MarkExit() {
   platform::ExitProc = savedExit;
+  if (!markExit) return;
   [[maybe_unused]] const ssize_t w = ::write(1, "[exit]", 6);
 }
 
@@ -94,6 +101,14 @@ void Pipe() {
   platform::Halt(0);
 }
 
+// Less than the runtime's buffer, so it stays there until the exit.
+void Held(bool thenKey) {
+  markExit = false;
+  platform::Write(Output, "held text");
+  if (thenKey) ReadKey();
+  platform::Halt(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,5 +119,7 @@ int main(int argc, char** argv) {
   if (mode == "screen") Screen();
   if (mode == "busy") Busy();
   if (mode == "pipe") Pipe();
+  if (mode == "held-key") Held(true);
+  if (mode == "held-exit") Held(false);
   return 2;
 }

@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include "support/process.h"
+
 namespace {
 
 constexpr const char* kProbe = CONSOLE_PROBE;
@@ -242,6 +244,56 @@ TEST(ConsolePipes, KeyReadTakesOneByte) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(output.find("AX<97><42><0>\n"), std::string::npos) << Printable(output);
   EXPECT_EQ(output.find('\x1b'), std::string::npos) << Printable(output);
+}
+
+// Standard output a pipe that takes no more bytes, the probe's text still in
+// the runtime's buffer. A stop signal at the key read ends the program
+// without waiting to hand that text over; one that interrupts the exit flush
+// ends it there. Either way nothing of the text is written and the exit code
+// is the signal's.
+TEST(ConsolePipes, StopSignalEndsTheProgramWhileTheScreenTakesNothing) {
+  const int signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+  for (const char* mode : {"held-key", "held-exit"}) {
+    for (const int signo : signals) {
+      SCOPED_TRACE(std::string(mode) + ", signal " + std::to_string(signo));
+      support::FullPipe out;
+      ASSERT_TRUE(out.ok());
+      ASSERT_TRUE(out.Fill());
+      int in[2];
+      ASSERT_EQ(pipe(in), 0);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out.writer(), 1);
+        close(in[0]), close(in[1]), close(out.reader()), out.CloseWriter();
+        execl(kProbe, kProbe, mode, static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      close(in[0]);
+      out.CloseWriter();
+      const Deadline ready = After(kBound);
+      while (!(support::Catches(pid, {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) && support::Sleeping(pid)) && MillisLeft(ready) > 0)
+        poll(nullptr, 0, 1);
+      kill(pid, signo);
+
+      int status = 0;
+      const Deadline ends = After(std::chrono::seconds(1));
+      while (waitpid(pid, &status, WNOHANG) == 0 && MillisLeft(ends) > 0) poll(nullptr, 0, 1);
+      if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the probe did not end within a second";
+      }
+      close(in[1]);
+      ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+      EXPECT_EQ(WEXITSTATUS(status), signo == SIGINT || signo == SIGQUIT ? 255 : 128 + signo);
+      std::string piped(support::FullPipe::kSize + 64, '\0');
+      fcntl(out.reader(), F_SETFL, O_NONBLOCK);
+      const ssize_t n = read(out.reader(), piped.data(), piped.size());
+      EXPECT_EQ(n, support::FullPipe::kSize);
+      EXPECT_EQ(piped.substr(0, support::FullPipe::kSize), std::string(support::FullPipe::kSize, 'f'));
+    }
+  }
 }
 
 }  // namespace

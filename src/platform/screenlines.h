@@ -1,0 +1,38 @@
+// The screen read as lines, for a standard output that is not a terminal.
+//
+// A file or a pipe has no cursor, so the text that a program lays out with
+// cursor moves is turned into the lines a reader of the screen would see:
+//   - a move to another row ends the current line, if anything is on it;
+//   - a move to a column of a fresh line indents the text that follows with
+//     blanks;
+//   - blanks are held back until text follows them on the same line, so the
+//     blanks that only clear the screen are never written. Blanks written
+//     since the last cursor move survive a line end; those left by a move do
+//     not, and a line end written on a fresh line is an empty line.
+// A move back over text already on the line starts a new line. Everything is
+// code page 437 bytes in and out; only ' ' and '\n' have a meaning here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class ScreenLines {
+ public:
+  // What the transcript gets for `text` written at the cursor, appended to `out`.
+  void Text(std::string_view text, std::string& out);
+  // What the transcript gets for a cursor move, appended to `out`.
+  void MoveTo(unsigned row, unsigned column, std::string& out);
+
+ private:
+  void EndLine(std::string& out);
+
+  unsigned row_ = 0;
+  unsigned column_ = 0;   // the cursor's column
+  unsigned written_ = 0;  // columns of the current line already in the transcript
+  bool moved_ = false;    // a move has come since the last text on this line
+};
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+// The screen read as lines: what a file or a pipe gets for text laid out
+// with cursor moves.
+#include "platform/screenlines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Text written at the cursor, or a cursor move (row >= 0).
+struct Step {
+  std::string text;
+  int row = -1;
+  unsigned column = 0;
+};
+Step Move(int row, unsigned column) { return Step{"", row, column}; }
+Step Text(std::string text) { return Step{std::move(text)}; }
+
+std::string Transcript(const std::vector<Step>& steps) {
+  ScreenLines lines;
+  std::string out;
+  for (const Step& step : steps) {
+    if (step.row < 0) lines.Text(step.text, out);
+    else lines.MoveTo(static_cast<unsigned>(step.row), step.column, out);
+  }
+  return out;
+}
+
+// One blank written at each cell of rows 0 to 23 after a move there.
+std::vector<Step> Clearing() {
+  std::vector<Step> steps;
+  for (int row = 0; row < 24; ++row)
+    for (unsigned column = 0; column < 80; ++column) {
+      steps.push_back(Move(row, column));
+      steps.push_back(Text(" "));
+    }
+  return steps;
+}
+
+std::vector<Step> Then(std::vector<Step> steps, const std::vector<Step>& more) {
+  steps.insert(steps.end(), more.begin(), more.end());
+  return steps;
+}
+
+TEST(ScreenLines, CursorMovesBecomeLines) {
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    std::string transcript;
+  } cases[] = {
+      {"a cleared screen writes nothing", Clearing(), ""},
+      {"cleared, then text at home", Then(Clearing(), {Move(0, 0), Text("Input: ")}), "Input:"},
+      {"a move to a column of a fresh line indents", {Move(3, 13), Text("ab")}, std::string(13, ' ') + "ab"},
+      {"a move to another row ends the line",
+       {Move(3, 2), Text("ab"), Move(4, 2), Text("cd"), Move(25, 0)},
+       "  ab\n  cd\n"},
+      {"a skipped row is not an empty line", {Text("ab"), Move(5, 0), Text("cd")}, "ab\ncd"},
+      {"a move along the row keeps the line", {Text("ab"), Move(0, 6), Text("cd")}, "ab    cd"},
+      {"a move back over the text starts a new line", {Text("abcd"), Move(0, 2), Text("x")}, "abcd\n  x"},
+      {"blanks written as text are kept before a line end", {Text("Input: \n")}, "Input: \n"},
+      {"blanks left by a move are not", {Text("ab"), Move(0, 5), Text("  \n")}, "ab\n"},
+      {"blanks between text stay", {Text("\xBA   \xBA")}, "\xBA   \xBA"},
+      {"a line end on a fresh line is an empty line", Then(Clearing(), {Move(0, 0), Text("\nA\n")}), "\nA\n"},
+      {"text after a line end starts at column 0", {Move(2, 9), Text("a\nb")}, std::string(9, ' ') + "a\nb"},
+      {"trailing blanks at the end are held back", {Text("ab   ")}, "ab"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Transcript(c.steps), c.transcript) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace platform
