@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds the project twice (optimised, and with
-# AddressSanitizer and UndefinedBehaviorSanitizer for the runtime, timer and
-# driver), and runs the tests of both builds.
+# Installs what the tests need, builds the project three times (optimised;
+# with AddressSanitizer and UndefinedBehaviorSanitizer for the runtime, timer
+# and driver; with ThreadSanitizer for the library), and runs the tests of
+# each build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,6 +34,17 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKORIN_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 600 -L 'platform|timer|driver'
+
+# The library's suites, the threaded one among them, with ThreadSanitizer;
+# only what they need is built. The death tests expect the coprocessor's
+# SIGFPE to end the child, so the sanitizer leaves that signal alone. The
+# instrumentation's calls make the compiler spill x87 values around them, so
+# SINCOS's compatible path needs fewer registers than its budget there: the
+# budget's lower bound is checked in the optimised build only.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORIN_SANITIZE_THREAD=ON
+cmake --build build-tsan -j "$jobs" --target kestral_tests
+TSAN_OPTIONS=handle_sigfpe=0 ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 -L kestral \
+  -E '^Paths/TrigTest\.StaysWithinRegisterBudget/2$'
 
 # The fuzz targets (clang with libFuzzer), each for a bounded time.
 tests/fuzz/run.sh
