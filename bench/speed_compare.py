@@ -7,8 +7,9 @@
 Each --set names a build and its JSON reports (several runs of the same
 build, say interleaved with the other builds'); every repetition of a
 benchmark in a set's reports counts, and the set's figure is their median
-of cycles_per_call. The first set is the baseline: each further set gets a
-column of its difference from it. One line per function and library path,
+of cycles_per_call (with --min, also their minimum, which the machine's
+other load moves less). The first set is the baseline: each further set gets
+a column of its difference from it. One line per function and library path,
 then one per inline sequence, whose code is the same in every build and so
 shows how far the figures move without a change. With --limit, the library
 paths of the last set that are more than LIMIT cycles dearer than the
@@ -54,6 +55,7 @@ def main():
     ap.add_argument("--set", nargs="+", action="append", required=True, metavar=("NAME", "REPORT"),
                     help="a build's name and its JSON reports")
     ap.add_argument("--mode", default="throughput", choices=("throughput", "latency"))
+    ap.add_argument("--min", action="store_true", help="also the minimum of each set's repetitions")
     ap.add_argument("--limit", type=float, metavar="CYCLES",
                     help="list the last set's library paths more than CYCLES dearer than the first set's")
     args = ap.parse_args()
@@ -67,25 +69,34 @@ def main():
     base_name, base, order = sets[0]
     names = [name for name, _, _ in sets]
     counts = sorted({len(v) for _, r, _ in sets for v in r.values()})
-    print(f"{args.mode}: TSC cycles per call, median of {'/'.join(map(str, counts))} repetitions per set.\n")
-    head = "| function | path | " + " | ".join(names) + " | " + " | ".join(f"{n} - {base_name}" for n in names[1:]) + " |"
-    print(head)
-    print("|---|---|" + "---|" * (2 * len(names) - 1))
+    stats = [("median", statistics.median)] + ([("min", min)] if args.min else [])
+    print(f"{args.mode}: TSC cycles per call, {' and '.join(n for n, _ in stats)} of "
+          f"{'/'.join(map(str, counts))} repetitions per set.\n")
+    head = []
+    for stat, _ in stats:
+        suffix = f" {stat}" if args.min else ""
+        head += [n + suffix for n in names] + [f"{n} - {base_name}{suffix}" for n in names[1:]]
+    print("| function | path | " + " | ".join(head) + " |")
+    print("|---|---|" + "---|" * len(head))
     over = []
     for rows in (PATHS, INLINE):
         for fn in order:
             for impl, label in rows:
                 if (fn, impl) not in base:
                     continue
-                med = [statistics.median(r[(fn, impl)]) if (fn, impl) in r else None for _, r, _ in sets]
-                diffs = [None if m is None else m - med[0] for m in med[1:]]
-                cells = [f"{m:.1f}" if m is not None else "-" for m in med]
-                cells += [f"{d:+.1f}" if d is not None else "-" for d in diffs]
+                cells = []
+                for stat, reduce in stats:
+                    v = [reduce(r[(fn, impl)]) if (fn, impl) in r else None for _, r, _ in sets]
+                    diffs = [None if m is None else m - v[0] for m in v[1:]]
+                    cells += [f"{m:.1f}" if m is not None else "-" for m in v]
+                    cells += [f"{d:+.1f}" if d is not None else "-" for d in diffs]
+                    if stat == "median":
+                        last = diffs[-1]
                 print(f"| {fn} | {label} | " + " | ".join(cells) + " |")
-                if rows is PATHS and args.limit is not None and diffs[-1] is not None and diffs[-1] > args.limit:
-                    over.append(f"{fn} {label} ({diffs[-1]:+.1f})")
+                if rows is PATHS and args.limit is not None and last is not None and last > args.limit:
+                    over.append(f"{fn} {label} ({last:+.1f})")
     if args.limit is not None:
-        print(f"\nLibrary paths of {names[-1]} more than {args.limit:g} cycles dearer than {base_name}: "
+        print(f"\nLibrary paths of {names[-1]} more than {args.limit:g} cycles dearer than {base_name} (median): "
               + (", ".join(over) if over else "none"))
     return 0
 

@@ -99,7 +99,12 @@ struct TangentPair {
 // h is never zero: one of the pair is non-zero.
 [[gnu::always_inline]] inline long double SineFromPair(TangentPair pair, FirstScratch& s) {
   const std::uint16_t q = s.StatusScratch;
-  if (q & kQ2) s.NegateFlag = static_cast<std::uint16_t>(~s.NegateFlag);
+  if (q & kQ2) {
+    s.NegateFlag = static_cast<std::uint16_t>(~s.NegateFlag);
+    // Kept a branch: as a cmov the flip put the status word's load in front
+    // of the flag's test below, which cost SIN and COS about 1.5 cycles.
+    asm("" : "+r"(s.NegateFlag));
+  }
   if (((q & kQ1) != 0) != ((q & kQ0) != 0)) asm volatile("fxch" : "+t"(pair.x), "+u"(pair.y));
   // st: top, numerator
   long double result;
