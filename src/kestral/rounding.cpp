@@ -157,7 +157,10 @@ long double MODF(double x, double& ip) {
 // c[0] + c[1]*x + ... + c[n]*x^n by Horner's rule from the leading
 // coefficient down, ((0 + c[n])*x + ... + c[1])*x + c[0], every step in
 // extended precision. The 80387 path reads x from memory: 1 register. A
-// negative degree is taken as 0: no iteration, the result is 0 + c[0].
+// negative degree is taken as 0: no iteration, the result is 0 + c[0]. Each
+// loop starts on a 16-byte boundary, so that its 14 bytes never straddle a
+// fetch block wherever the function lands (straddling cost the compatible
+// loop 5.7 cycles a call).
 long double POLY(double x, std::int16_t n, const double c[]) {
   long count = n > 0 ? n : 0;
   const double* p = c + count;  // c[n]
@@ -166,7 +169,8 @@ long double POLY(double x, std::int16_t n, const double c[]) {
     asm volatile(
         "fldz\n\t"            // st: s = 0
         "test %[k], %[k]\n\t"
-        "jz 2f\n"
+        "jz 2f\n\t"
+        ".p2align 4\n"
         "1:\n\t"
         "faddl (%[p])\n\t"    // st: s + c[i]
         "sub $8, %[p]\n\t"
@@ -188,7 +192,8 @@ long double POLY(double x, std::int16_t n, const double c[]) {
       "test %[k], %[k]\n\t"
       "jz 2f\n\t"
       "fldl %[x]\n\t"         // st: x, s
-      "fxch\n"                // st: s, x
+      "fxch\n\t"              // st: s, x
+      ".p2align 4\n"
       "1:\n\t"
       "faddl (%[p])\n\t"      // st: s + c[i], x
       "sub $8, %[p]\n\t"
