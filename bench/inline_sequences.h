@@ -3,8 +3,9 @@
 // argument passing through XMM registers and memory, and the path test are
 // gone. Each function below is always inlined into the benchmark loop and
 // runs the x87 instructions of one path of one routine, with constants and
-// scratch words in static storage as the library keeps them, so the memory
-// traffic of the control-word and status-word stores is the same.
+// scratch words in static storage. The library keeps its scratch words in
+// the call's stack frame instead: the same stores and loads of the
+// control and status words, at another address.
 //
 // GAS spells the popping reverse forms the other way round from Intel:
 // "fsubrp %st, %st(1)" leaves st(1) - st, "fdivrp %st, %st(1)" st(1) / st.

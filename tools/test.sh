@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds the project three times (optimised,
+# Installs what the tests need, builds the project four times (optimised;
 # with AddressSanitizer and UndefinedBehaviorSanitizer for the runtime, timer
-# and driver, and optimised with shared libraries for the library and its
-# consumers), and runs the tests of each build.
+# and driver; optimised with shared libraries for the library and its
+# consumers; with ThreadSanitizer for the library), and runs the tests of
+# each build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,6 +41,17 @@ ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 600 -L 
 cmake -S . -B build-shared -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
 cmake --build build-shared -j "$jobs"
 ctest --test-dir build-shared --output-on-failure -j "$jobs" --timeout 600 -L 'consumer|kestral|reference'
+
+# The library's suites, the threaded one among them, with ThreadSanitizer;
+# only what they need is built. The death tests expect the coprocessor's
+# SIGFPE to end the child, so the sanitizer leaves that signal alone. The
+# instrumentation's calls make the compiler spill x87 values around them, so
+# SINCOS's compatible path needs fewer registers than its budget there: the
+# budget's lower bound is checked in the optimised build only.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORIN_SANITIZE_THREAD=ON
+cmake --build build-tsan -j "$jobs" --target kestral_tests
+TSAN_OPTIONS=handle_sigfpe=0 ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 -L kestral \
+  -E '^Paths/TrigTest\.StaysWithinRegisterBudget/2$'
 
 # The fuzz targets (clang with libFuzzer), each for a bounded time.
 tests/fuzz/run.sh

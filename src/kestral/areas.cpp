@@ -2,7 +2,7 @@
 
 namespace kestral {
 
-FirstArea Area1;
-SecondArea Area2;
+const FirstArea Area1;
+const SecondArea Area2;
 
 }  // namespace kestral

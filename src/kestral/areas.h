@@ -1,4 +1,5 @@
-// The library's static data: two areas of constants and scratch words.
+// The library's static data, two areas of constants, and the scratch words
+// that each call keeps in its own frame.
 //
 // The first area serves start-up, the exponentials and logarithms and the
 // trigonometric families; the second serves rounding and decomposition and
@@ -8,9 +9,10 @@
 // bits: precision, underflow and denormal masked; invalid, zero divide and
 // overflow unmasked; bit 6 set; 64-bit precision; affine infinity.
 //
-// Scratch words are single static locations shared by the routines of an
-// area: a saved control word is valid only between its save and its restore
-// inside one routine.
+// The scratch words (the caller's saved control word, status words on their
+// way to a branch, a kernel's negate flag) are not in the areas: every call
+// has its own set in its stack frame (FirstScratch, SecondScratch), so any
+// number of threads may call at once and each gets its own control word back.
 #pragma once
 
 #include <cstdint>
@@ -38,10 +40,6 @@ struct FirstArea {
   const double TwoPi = 6.283185307179586;          // 0x401921FB54442D18
   const double ThreePiOver2 = 4.71238898038469;    // 0x4012D97C7F3321D2
   const std::uint16_t RoundDownCW = kRoundDownCW;
-  std::uint16_t SavedCW = 0;         // caller's control word; the probe's store
-  std::uint16_t StatusScratch = 0;   // status word on its way to a branch
-  std::uint16_t ZeroTestStatus = 0;  // status of a kernel's remainder test
-  std::uint16_t NegateFlag = 0;      // 0, or all ones to negate a kernel's result
 };
 
 struct SecondArea {
@@ -51,12 +49,26 @@ struct SecondArea {
   const std::uint16_t RoundDownCW = kRoundDownCW;
   const std::uint16_t RoundUpCW = kRoundUpCW;
   const std::uint16_t ChopCW = kChopCW;
-  std::uint16_t SavedCW = 0;        // caller's control word
-  std::uint16_t StatusScratch = 0;  // status word on its way to a branch
 };
 
-extern FirstArea Area1;
-extern SecondArea Area2;
+extern const FirstArea Area1;
+extern const SecondArea Area2;
+
+// The scratch words of one call of a first-area routine, a local of that
+// call: written by the coprocessor's stores (FNSTCW, FNSTSW) and read back
+// within the same call only.
+struct FirstScratch {
+  std::uint16_t SavedCW;         // caller's control word; the probe's store
+  std::uint16_t StatusScratch;   // status word on its way to a branch
+  std::uint16_t ZeroTestStatus;  // status of a kernel's remainder test
+  std::uint16_t NegateFlag;      // 0, or all ones to negate a kernel's result
+};
+
+// The same for a second-area routine.
+struct SecondScratch {
+  std::uint16_t SavedCW;        // caller's control word
+  std::uint16_t StatusScratch;  // status word on its way to a branch
+};
 
 // True when the 80387 path is to be taken.
 inline bool Has387() { return CoprocessorType == 3; }

@@ -1,7 +1,7 @@
 // Exponentials and logarithms: LN, LOG, Two2TheX, EXP, Ten2TheX and Expo,
 // built on FYL2X (y * log2 x), F2XM1 (2^x - 1) and FSCALE, with the 2^y
-// kernel Pow2Kernel shared by every exponential. Constants and scratch words
-// come from the first area.
+// kernel Pow2Kernel shared by every exponential. Constants come from the
+// first area; the scratch words are the call's own (FirstScratch).
 //
 // A note on the AT&T spelling of the register forms: for the non-commutative
 // operations with %st as source and %st(i) as destination the mnemonic is the
@@ -17,9 +17,13 @@ namespace {
 // 80387: y = n + f with n = rint(y) under the caller's rounding, so f lies in
 // [-0.5, 0.5] (in (-1, 1) under any rounding), inside F2XM1's 80387 operand
 // range; 2^y = (1 + (2^f - 1)) * 2^n, exact in the scaling.
-// 80287-compatible: floor, halve and square (pow2.h), with this area's words.
+// 80287-compatible: floor, halve and square (pow2.h), with this area's words
+// and the call's own SavedCW.
 inline long double Pow2Kernel(long double y) {
-  if (!Has387()) [[unlikely]] return Pow2ByHalves(y, Area1);
+  if (!Has387()) [[unlikely]] {
+    FirstScratch scratch;
+    return Pow2ByHalves(y, Area1, scratch.SavedCW);
+  }
   asm("fld %%st(0)\n\t"
       "frndint\n\t"                // st: n, y
       "fsubr %%st, %%st(1)\n\t"    // st(1) := y - n; st: n, f
@@ -93,15 +97,16 @@ long double Ten2TheX(double x) {
 // which FTST also sets for an unordered operand, so a NaN base takes the zero
 // branch; a negative base makes FYL2X invalid and the result a NaN.
 long double Expo(double base, double exponent) {
+  FirstScratch scratch;
   long double b, e;
   asm volatile(
       "fldl %[e]\n\t"
       "fldl %[b]\n\t"                // st: base, exponent
       "ftst\n\t"
       "fnstsw %[sw]"
-      : "=t"(b), "=u"(e), [sw] "=m"(Area1.StatusScratch)
+      : "=t"(b), "=u"(e), [sw] "=m"(scratch.StatusScratch)
       : [b] "m"(base), [e] "m"(exponent));
-  if (!(Area1.StatusScratch & kC3)) {
+  if (!(scratch.StatusScratch & kC3)) {
     long double y;
     asm("fyl2x"                      // st: exponent * log2 base
         : "=t"(y)
@@ -114,11 +119,11 @@ long double Expo(double base, double exponent) {
       "ftst\n\t"
       "fnstsw %[sw]\n\t"
       "fcompp"                       // both popped, outcome unused
-      : [sw] "=m"(Area1.StatusScratch)
+      : [sw] "=m"(scratch.StatusScratch)
       : "t"(b), "u"(e)
       : "st", "st(1)");
   long double r;
-  if (Area1.StatusScratch & kC3) {
+  if (scratch.StatusScratch & kC3) {
     asm("fld1" : "=t"(r));
   } else {
     asm("fldz" : "=t"(r));

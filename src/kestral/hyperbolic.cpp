@@ -1,8 +1,8 @@
 // Hyperbolic functions and their inverses: SINH, COSH, TANH from the
 // exponential Pow2Compat, ASINH, ACOSH, ATANH as closed logarithmic formulas
 // through FSQRT and FYL2X. One path on every coprocessor, no series and no
-// special treatment of small or large arguments. Constants and scratch words
-// come from the second area.
+// special treatment of small or large arguments. Constants come from the
+// second area; the exponential's SavedCW is the call's own (SecondScratch).
 //
 // As in explog.cpp, AT&T reverses the register forms of the non-commutative
 // operations with %st(i) as destination: each such line says what it computes.
@@ -14,8 +14,11 @@ namespace {
 
 // 2^y for y on top of the stack, replacing it; two registers, y included:
 // the 80287-compatible method of Pow2Kernel (pow2.h), taken on every
-// coprocessor, with the second area's words.
-inline long double Pow2Compat(long double y) { return Pow2ByHalves(y, Area2); }
+// coprocessor, with the second area's words and the call's own SavedCW.
+inline long double Pow2Compat(long double y) {
+  SecondScratch scratch;
+  return Pow2ByHalves(y, Area2, scratch.SavedCW);
+}
 
 // e^x = 2^(x * log2 e) through Pow2Compat; two registers.
 inline long double ExpOfX(double x) {

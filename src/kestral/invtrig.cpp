@@ -20,10 +20,10 @@ namespace {
 
 bool SignBit(double x) { return (std::bit_cast<std::uint64_t>(x) >> 63) != 0; }
 
-// Status word of FTST on the value on top, into StatusScratch.
-[[gnu::always_inline]] inline std::uint16_t TestTop(long double& v) {
-  asm volatile("ftst\n\tfnstsw %1" : "+t"(v), "=m"(Area1.StatusScratch));
-  return Area1.StatusScratch;
+// Status word of FTST on the value on top, into the call's StatusScratch.
+[[gnu::always_inline]] inline std::uint16_t TestTop(long double& v, FirstScratch& s) {
+  asm volatile("ftst\n\tfnstsw %1" : "+t"(v), "=m"(s.StatusScratch));
+  return s.StatusScratch;
 }
 
 // FTST classes: zero is C3 alone; below zero is C0 alone; unordered sets
@@ -36,10 +36,10 @@ bool IsAbove(std::uint16_t sw) { return (sw & kClass) == 0; }
 // arctan(p/q) for p, q >= 0, q on top: FPATAN of p/q when q >= p (0 to
 // pi/4, equal operands included), else pi/2 - arctan(q/p) (pi/4 to pi/2)
 // with the stored Double pi/2. Either way FPATAN sees a ratio <= 1.
-[[gnu::always_inline]] inline long double AtanRatio(long double p, long double q) {
-  asm volatile("fcom %%st(1)\n\tfnstsw %2" : "+t"(q), "+u"(p), "=m"(Area1.StatusScratch));
+[[gnu::always_inline]] inline long double AtanRatio(long double p, long double q, FirstScratch& s) {
+  asm volatile("fcom %%st(1)\n\tfnstsw %2" : "+t"(q), "+u"(p), "=m"(s.StatusScratch));
   long double a;
-  if (!(Area1.StatusScratch & kC0)) {
+  if (!(s.StatusScratch & kC0)) {
     asm volatile("fpatan" : "=t"(a) : "0"(q), "u"(p) : "st(1)");
   } else {
     asm volatile("fxch\n\tfpatan\n\tfsubrl %3" : "=t"(a) : "0"(q), "u"(p), "m"(Area1.PiOver2) : "st(1)");
@@ -92,9 +92,10 @@ long double ARCTAN(double x) {
     asm volatile("fldl %1\n\tfld1\n\tfpatan" : "=t"(r) : "m"(x) : "st(1)");
     return r;
   }
+  FirstScratch scratch;
   long double p, q;
   asm volatile("fldl %2\n\tfabs\n\tfld1" : "=t"(q), "=u"(p) : "m"(x));
-  r = AtanRatio(p, q);
+  r = AtanRatio(p, q, scratch);
   return SignBit(x) ? Negate(r) : r;
 }
 
@@ -105,16 +106,17 @@ long double ARCTAN(double x) {
 // bits: a, 2*pi - a, pi - a or pi + a. Either path can give 2*pi itself when
 // a is too small to change it.
 long double ArcTangent(double x, double y) {
+  FirstScratch scratch;
   long double vx, vy;
   asm volatile("fldl %2\n\tfldl %3" : "=t"(vx), "=u"(vy) : "m"(y), "m"(x));
   // st: x, y
   if (Has387()) [[likely]] {
     long double a;
     asm volatile("fpatan" : "=t"(a) : "0"(vx), "u"(vy) : "st(1)");
-    return IsBelow(TestTop(a)) ? AddStored(a, Area1.TwoPi) : a;
+    return IsBelow(TestTop(a, scratch)) ? AddStored(a, Area1.TwoPi) : a;
   }
-  if (IsZero(TestTop(vx))) {
-    const std::uint16_t sy = TestTop(vy);
+  if (IsZero(TestTop(vx, scratch))) {
+    const std::uint16_t sy = TestTop(vy, scratch);
     if (!(sy & kC2)) {  // y is a number: x and y are dropped
       if (IsAbove(sy)) return LoadStored(Area1.PiOver2);
       if (IsZero(sy)) {
@@ -128,7 +130,7 @@ long double ArcTangent(double x, double y) {
   // A NaN y with x = 0 goes on through FPATAN, which passes it on.
   long double a;
   asm volatile("fabs\n\tfxch\n\tfabs\n\tfxch" : "+t"(vx), "+u"(vy));
-  a = AtanRatio(vy, vx);
+  a = AtanRatio(vy, vx, scratch);
   if (!SignBit(x)) return SignBit(y) ? AddStored(Negate(a), Area1.TwoPi) : a;
   return SignBit(y) ? AddStored(a, Area1.Pi) : AddStored(Negate(a), Area1.Pi);
 }
@@ -142,11 +144,12 @@ long double ARCSIN(double x) {
   // them are asm statements the compiler cannot see through, so a second
   // Has387() would load CoprocessorType again.
   const bool k387 = Has387();
+  FirstScratch scratch;
   long double v = Load(x);
   if (!k387) v = Abs(v);
   long double t = OneMinusSquare(v);
   // st: t, x
-  if (IsZero(TestTop(t))) {  // t and x are dropped
+  if (IsZero(TestTop(t, scratch))) {  // t and x are dropped
     long double r = LoadStored(Area1.PiOver2);
     return SignBit(x) ? Negate(r) : r;
   }
@@ -158,7 +161,7 @@ long double ARCSIN(double x) {
     asm volatile("fpatan" : "=t"(r) : "0"(s), "u"(v) : "st(1)");
     return r;
   }
-  long double a = AtanRatio(v, s);
+  long double a = AtanRatio(v, s, scratch);
   return SignBit(x) ? Negate(a) : a;
 }
 
@@ -167,8 +170,9 @@ long double ARCSIN(double x) {
 // compatible path takes a = AtanRatio(sqrt(1 - x^2), |x|) and gives pi - a for
 // a negative x. x = -1 gives the stored pi minus 0.
 long double ARCCOS(double x) {
+  FirstScratch scratch;
   long double v = Load(x);
-  if (IsZero(TestTop(v))) return LoadStored(Area1.PiOver2);  // x is dropped
+  if (IsZero(TestTop(v, scratch))) return LoadStored(Area1.PiOver2);  // x is dropped
   long double t = OneMinusSquare(v);
   long double s;
   asm volatile("fsqrt" : "=t"(s) : "0"(t));
@@ -181,7 +185,7 @@ long double ARCCOS(double x) {
   long double q, p;
   asm volatile("fxch\n\tfabs" : "=t"(q), "=u"(p) : "0"(s), "1"(v));
   // st: |x|, s
-  long double a = AtanRatio(p, q);
+  long double a = AtanRatio(p, q, scratch);
   return SignBit(x) ? SubtractFromStored(a, Area1.Pi) : a;
 }
 

@@ -10,8 +10,17 @@
 //    coprocessor's masked response (an infinity or a NaN).
 //  - Two-path routines test CoprocessorType at every call: 3 takes the 80387
 //    path, any other value the path that the 80287 can run.
-//  - The routines keep control and status words in static scratch words: they
-//    are not reentrant and must not be called from a signal handler.
+//  - Threads: any number of threads may call any of the math functions at
+//    once. Each call keeps the caller's saved control word and its status
+//    words in its own stack frame, so each caller gets its own control word
+//    back and the same bits as a single-threaded call under that control
+//    word. Nothing is kept between calls, so the functions are reentrant as
+//    well. The one variable they share is CoprocessorType (below). The
+//    start-up is not part of this guarantee: LibraryStartup,
+//    ShowCoprocessorBox, the screen and keyboard helpers and
+//    SetDetectionOverride drive the program's one screen and keyboard and
+//    belong to one thread at program start. DetectCoprocessor may run on any
+//    thread; it initialises that thread's coprocessor state only.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +34,11 @@ namespace kestral {
 // functions without the start-up gets the paths the 80287 can run, which are
 // correct on every x86-64. `CoprocessorType = DetectCoprocessor();` selects
 // the 80387 paths without the box and the key press.
+// One global for the whole process, written at start-up and read, without
+// synchronisation, by every call of a two-path function: set it before other
+// threads call the functions (before they are created, or publish it to them
+// through a mutex or an atomic), and leave it alone while calls run; writing
+// it while another thread calls is a data race.
 extern KESTRAL_EXPORT std::int16_t CoprocessorType;
 
 // Start-up. The probe answers the generation found, 0 to 3 as above. The box

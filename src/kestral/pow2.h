@@ -2,6 +2,8 @@
 // Pow2Kernel (its compatible path) and the second area's Pow2Compat.
 #pragma once
 
+#include <cstdint>
+
 namespace kestral {
 
 // 2^y for y on top of the stack, replacing it; two registers, y included.
@@ -11,9 +13,10 @@ namespace kestral {
 // just before the fixed word goes in: it unmasks invalid, zero divide and
 // overflow, and a flag left sticky by an earlier masked operation (FYL2X of a
 // negative base in Expo, say) would otherwise turn into a trap. The copy of y
-// is made before the window, so only FRNDINT runs under the fixed word.
+// is made before the window, so only FRNDINT runs under the fixed word. The
+// caller's word waits in `saved`, a scratch word of the calling routine.
 template <typename Area>
-inline long double Pow2ByHalves(long double y, Area& area) {
+inline long double Pow2ByHalves(long double y, const Area& area, std::uint16_t& saved) {
   asm volatile(
       "fld %%st(0)\n\t"              // st: y, y
       "fnstcw %[saved]\n\t"
@@ -29,7 +32,7 @@ inline long double Pow2ByHalves(long double y, Area& area) {
       "fmul %%st(0), %%st\n\t"       // st: 2^f, n
       "fscale\n\t"
       "fstp %%st(1)"                 // st: 2^y
-      : "+t"(y), [saved] "=m"(area.SavedCW)
+      : "+t"(y), [saved] "=m"(saved)
       : [down] "m"(area.RoundDownCW), [half] "m"(area.Half), [one] "m"(area.One)
       : "st(1)");
   return y;

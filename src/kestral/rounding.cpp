@@ -1,10 +1,11 @@
 // Rounding, decomposition, HYPOT and POLY.
 //
 // Each routine is one straight-line x87 sequence (a counted loop in POLY)
-// that leaves its result alone in ST(0). They keep their scratch words in the
-// second area: CEIL, FLOOR and MODF hold the caller's control word in
-// Area2.SavedCW between their save and their restore, FREXP takes its zero
-// test through Area2.StatusScratch.
+// that leaves its result alone in ST(0). Constants and fixed words come from
+// the second area, scratch words from the call's own SecondScratch: CEIL,
+// FLOOR and MODF hold the caller's control word in its SavedCW between their
+// save and their restore, FREXP takes its zero test through its
+// StatusScratch.
 //
 // The rounding windows clear the sticky exception flags (FNCLEX) right before
 // loading a fixed word: the fixed words unmask invalid, zero divide and
@@ -23,6 +24,7 @@ namespace {
 // infinite or quiet NaN operands, and an SNaN became quiet when it was loaded,
 // before the window. 1 register.
 [[gnu::always_inline]] inline long double RoundUnder(double x, const std::uint16_t& cw) {
+  SecondScratch scratch;
   long double r;
   asm volatile(
       "fldl %[x]\n\t"         // st: x
@@ -31,7 +33,7 @@ namespace {
       "fldcw %[cw]\n\t"
       "frndint\n\t"           // st: x rounded under cw
       "fldcw %[saved]"
-      : "=t"(r), [saved] "=m"(Area2.SavedCW)
+      : "=t"(r), [saved] "=m"(scratch.SavedCW)
       : [x] "m"(x), [cw] "m"(cw));
   return r;
 }
@@ -66,14 +68,15 @@ long double FMOD(double x, double y) {
 // is C3 alone, which FTST also sets for a NaN: a NaN takes the zero branch
 // too. 2 registers.
 long double FREXP(double x, std::int16_t& e) {
+  SecondScratch scratch;
   long double v;
   asm volatile(
       "fldl %[x]\n\t"         // st: x
       "ftst\n\t"
       "fnstsw %[sw]"
-      : "=t"(v), [sw] "=m"(Area2.StatusScratch)
+      : "=t"(v), [sw] "=m"(scratch.StatusScratch)
       : [x] "m"(x));
-  if (Area2.StatusScratch & kC3) {
+  if (scratch.StatusScratch & kC3) {
     e = 0;
     asm volatile(
         "fstp %%st(0)\n\t"    // st: (empty)
@@ -133,6 +136,7 @@ long double LDEXP(double x, std::int16_t e) {
 // the store is exact; the subtraction runs under the caller's word: for an
 // integral x it gives x - x, +0 under rounding to nearest. 2 registers.
 long double MODF(double x, double& ip) {
+  SecondScratch scratch;
   long double r;
   asm volatile(
       "fnstcw %[saved]\n\t"
@@ -144,7 +148,7 @@ long double MODF(double x, double& ip) {
       "fldcw %[saved]\n\t"
       "fstl %[ip]\n\t"        // st: i, x
       "fsubrp"                // st: x - i
-      : "=t"(r), [saved] "=m"(Area2.SavedCW), [ip] "=m"(ip)
+      : "=t"(r), [saved] "=m"(scratch.SavedCW), [ip] "=m"(ip)
       : [x] "m"(x), [chop] "m"(Area2.ChopCW)
       : "st(1)");
   return r;
@@ -153,7 +157,10 @@ long double MODF(double x, double& ip) {
 // c[0] + c[1]*x + ... + c[n]*x^n by Horner's rule from the leading
 // coefficient down, ((0 + c[n])*x + ... + c[1])*x + c[0], every step in
 // extended precision. The 80387 path reads x from memory: 1 register. A
-// negative degree is taken as 0: no iteration, the result is 0 + c[0].
+// negative degree is taken as 0: no iteration, the result is 0 + c[0]. Each
+// loop starts on a 16-byte boundary, so that its 14 bytes never straddle a
+// fetch block wherever the function lands (straddling cost the compatible
+// loop 5.7 cycles a call).
 long double POLY(double x, std::int16_t n, const double c[]) {
   long count = n > 0 ? n : 0;
   const double* p = c + count;  // c[n]
@@ -162,7 +169,8 @@ long double POLY(double x, std::int16_t n, const double c[]) {
     asm volatile(
         "fldz\n\t"            // st: s = 0
         "test %[k], %[k]\n\t"
-        "jz 2f\n"
+        "jz 2f\n\t"
+        ".p2align 4\n"
         "1:\n\t"
         "faddl (%[p])\n\t"    // st: s + c[i]
         "sub $8, %[p]\n\t"
@@ -184,7 +192,8 @@ long double POLY(double x, std::int16_t n, const double c[]) {
       "test %[k], %[k]\n\t"
       "jz 2f\n\t"
       "fldl %[x]\n\t"         // st: x, s
-      "fxch\n"                // st: s, x
+      "fxch\n\t"              // st: s, x
+      ".p2align 4\n"
       "1:\n\t"
       "faddl (%[p])\n\t"      // st: s + c[i], x
       "sub $8, %[p]\n\t"

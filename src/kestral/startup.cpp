@@ -18,24 +18,26 @@ constexpr std::uint16_t kInterruptEnableMask = 0x0080;  // IEM, the 8087's bit 7
 
 // The generation test proper. Up to the first control word store only no-wait
 // forms run, so that without a coprocessor nothing waits for an answer that
-// never comes: the high byte of SavedCW then keeps its 0. The 8087 sets its
-// interrupt-enable mask on FDISI, which later chips ignore. After
+// never comes: the high byte of SavedCW (the probe's own scratch word, zeroed
+// first) then keeps its 0. The 8087 sets its interrupt-enable mask on FDISI,
+// which later chips ignore. After
 // initialisation the 8087 and 80287 close the reals projectively (+inf and
 // -inf compare equal); the 80387 and later close them affinely.
 std::int16_t ProbeCoprocessor() {
   std::int16_t candidate = 0;
+  FirstScratch scratch{};
   asm volatile("fninit");
-  Area1.SavedCW &= 0x00FF;
-  asm volatile("fnstcw %0" : "+m"(Area1.SavedCW));
-  if ((Area1.SavedCW >> 8) != 0x03) return candidate;
+  scratch.SavedCW &= 0x00FF;
+  asm volatile("fnstcw %0" : "+m"(scratch.SavedCW));
+  if ((scratch.SavedCW >> 8) != 0x03) return candidate;
 
   candidate = 1;
-  Area1.SavedCW &= static_cast<std::uint16_t>(~kInterruptEnableMask);
-  asm volatile("fldcw %0" : : "m"(Area1.SavedCW));
+  scratch.SavedCW &= static_cast<std::uint16_t>(~kInterruptEnableMask);
+  asm volatile("fldcw %0" : : "m"(scratch.SavedCW));
   // FDISI (WAIT; DB E1): a no-operation on the 80287 and later.
   asm volatile(".byte 0x9b, 0xdb, 0xe1");
-  asm volatile("fnstcw %0" : "=m"(Area1.SavedCW));
-  if (Area1.SavedCW & kInterruptEnableMask) return candidate;
+  asm volatile("fnstcw %0" : "=m"(scratch.SavedCW));
+  if (scratch.SavedCW & kInterruptEnableMask) return candidate;
 
   candidate = 2;
   asm volatile(
@@ -47,10 +49,10 @@ std::int16_t ProbeCoprocessor() {
       "fchs\n\t"              // st: -inf, +inf
       "fcompp\n\t"            // st: (empty)
       "fnstsw %0"
-      : "=m"(Area1.SavedCW)
+      : "=m"(scratch.SavedCW)
       :
       : "st", "st(1)");
-  if (Area1.SavedCW & kC3) return candidate;  // projective: equal
+  if (scratch.SavedCW & kC3) return candidate;  // projective: equal
   return 3;
 }
 

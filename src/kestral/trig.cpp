@@ -9,6 +9,8 @@
 // Stack values are handed between the asm statements as long doubles that
 // the compiler keeps in ST(0) and ST(1); every statement is volatile so that
 // the sequence, the per-call formation of pi/4 included, stays as written.
+// The kernels' scratch words (StatusScratch, ZeroTestStatus, NegateFlag) are
+// the calling function's own FirstScratch, handed down by reference.
 // GAS reverses the sub/div mnemonics of the popping register forms:
 // "fsubrp %st, %st(1)" is st(1) := st(1) - st(0), "fdivrp %st, %st(1)" is
 // st(1) := st(1) / st(0).
@@ -33,19 +35,19 @@ struct TangentPair {
 // Sign step of SinKernel and TanKernel: an argument below zero is replaced by
 // its magnitude and NegateFlag records the sign. A zero of either sign is not
 // below zero and goes on unchanged.
-[[gnu::always_inline]] inline long double TakeSign(long double a) {
-  Area1.NegateFlag = 0;
-  asm volatile("ftst\n\tfnstsw %1" : "+t"(a), "=m"(Area1.StatusScratch));
-  if (Area1.StatusScratch & kC0) {
-    Area1.NegateFlag = 0xFFFF;
+[[gnu::always_inline]] inline long double TakeSign(long double a, FirstScratch& s) {
+  s.NegateFlag = 0;
+  asm volatile("ftst\n\tfnstsw %1" : "+t"(a), "=m"(s.StatusScratch));
+  if (s.StatusScratch & kC0) {
+    s.NegateFlag = 0xFFFF;
     asm volatile("fabs" : "+t"(a));
   }
   return a;
 }
 
 // One FPREM of a by pi/4 (st: a, pi/4), its status word to StatusScratch.
-[[gnu::always_inline]] inline void PartialRemainder(long double& a, long double& quarter_pi) {
-  asm volatile("fprem\n\tfnstsw %2" : "+t"(a), "+u"(quarter_pi), "=m"(Area1.StatusScratch));
+[[gnu::always_inline]] inline void PartialRemainder(long double& a, long double& quarter_pi, FirstScratch& s) {
+  asm volatile("fprem\n\tfnstsw %2" : "+t"(a), "+u"(quarter_pi), "=m"(s.StatusScratch));
 }
 
 // Octant reduction of a >= 0 (or -0): a = k*pi/4 + r modulo 2*pi with
@@ -57,21 +59,21 @@ struct TangentPair {
 // A cosine starts two octants on (cos a = sin(a + pi/2)). A zero remainder
 // takes the exact pairs of tan 0 and tan pi/4 instead of FPTAN, whose 80287
 // form rejects 0; otherwise theta lies in (0, pi/4].
-[[gnu::always_inline]] inline TangentPair ReduceToPair(long double a, bool cosine) {
+[[gnu::always_inline]] inline TangentPair ReduceToPair(long double a, bool cosine, FirstScratch& s) {
   long double quarter_pi;
   asm volatile("fldpi\n\tfmull %2\n\tfxch" : "=t"(a), "=u"(quarter_pi) : "m"(Area1.Quarter), "0"(a));
   // st: a, pi/4
-  PartialRemainder(a, quarter_pi);
-  while (Area1.StatusScratch & kC2) PartialRemainder(a, quarter_pi);
+  PartialRemainder(a, quarter_pi, s);
+  while (s.StatusScratch & kC2) PartialRemainder(a, quarter_pi, s);
   // st: r, pi/4
   if (cosine) {
-    Area1.StatusScratch ^= kQ1;
-    if (!(Area1.StatusScratch & kQ1)) Area1.StatusScratch ^= kQ2;
+    s.StatusScratch ^= kQ1;
+    if (!(s.StatusScratch & kQ1)) s.StatusScratch ^= kQ2;
   }
-  const bool odd = Area1.StatusScratch & kQ0;
-  asm volatile("ftst\n\tfnstsw %1" : "+t"(a), "=m"(Area1.ZeroTestStatus));
+  const bool odd = s.StatusScratch & kQ0;
+  asm volatile("ftst\n\tfnstsw %1" : "+t"(a), "=m"(s.ZeroTestStatus));
   TangentPair pair;
-  if ((Area1.ZeroTestStatus & (kC3 | kC2 | kC0)) == kC3) {
+  if ((s.ZeroTestStatus & (kC3 | kC2 | kC0)) == kC3) {
     // r and pi/4 are dropped; st: x, y
     if (odd) {
       asm volatile("fld1\n\tfld1" : "=t"(pair.x), "=u"(pair.y));
@@ -95,9 +97,14 @@ struct TangentPair {
 // numerator / sqrt(x^2 + y^2). The octant table picks x for k mod 4 = 1 and 2
 // and the sign from Q2, combined with the argument's sign in NegateFlag.
 // h is never zero: one of the pair is non-zero.
-[[gnu::always_inline]] inline long double SineFromPair(TangentPair pair) {
-  const std::uint16_t q = Area1.StatusScratch;
-  if (q & kQ2) Area1.NegateFlag = static_cast<std::uint16_t>(~Area1.NegateFlag);
+[[gnu::always_inline]] inline long double SineFromPair(TangentPair pair, FirstScratch& s) {
+  const std::uint16_t q = s.StatusScratch;
+  if (q & kQ2) {
+    s.NegateFlag = static_cast<std::uint16_t>(~s.NegateFlag);
+    // Kept a branch: as a cmov the flip put the status word's load in front
+    // of the flag's test below, which cost SIN and COS about 1.5 cycles.
+    asm("" : "+r"(s.NegateFlag));
+  }
   if (((q & kQ1) != 0) != ((q & kQ0) != 0)) asm volatile("fxch" : "+t"(pair.x), "+u"(pair.y));
   // st: top, numerator
   long double result;
@@ -111,34 +118,34 @@ struct TangentPair {
       : "=t"(result)
       : "0"(pair.x), "u"(pair.y)
       : "st(1)");
-  if (Area1.NegateFlag) asm volatile("fchs" : "+t"(result));
+  if (s.NegateFlag) asm volatile("fchs" : "+t"(result));
   return result;
 }
 
 // sin a on the 80287: three registers (a, pi/4 and a third in the squaring).
-[[gnu::always_inline]] inline long double SinKernel(long double a) {
-  return SineFromPair(ReduceToPair(TakeSign(a), false));
+[[gnu::always_inline]] inline long double SinKernel(long double a, FirstScratch& s) {
+  return SineFromPair(ReduceToPair(TakeSign(a, s), false, s), s);
 }
 
 // cos a = sin(|a| + pi/2): the sign of a plays no part.
-[[gnu::always_inline]] inline long double CosKernel(long double a) {
+[[gnu::always_inline]] inline long double CosKernel(long double a, FirstScratch& s) {
   asm volatile("fabs" : "+t"(a));
-  Area1.NegateFlag = 0;
-  return SineFromPair(ReduceToPair(a, true));
+  s.NegateFlag = 0;
+  return SineFromPair(ReduceToPair(a, true, s), s);
 }
 
 // tan a from the pair, period pi so Q2 is unused: y/x for k mod 4 = 0,
 // x/y = 1/tan(pi/4 - r) for 1, -x/y = -1/tan r for 2, y/(-x) = -tan(pi/4 - r)
 // for 3. The divisor is zero only at a pole, which no Double reaches. Two
 // registers.
-[[gnu::always_inline]] inline long double TanKernel(long double a) {
-  TangentPair pair = ReduceToPair(TakeSign(a), false);
-  const std::uint16_t q = Area1.StatusScratch;
+[[gnu::always_inline]] inline long double TanKernel(long double a, FirstScratch& s) {
+  TangentPair pair = ReduceToPair(TakeSign(a, s), false, s);
+  const std::uint16_t q = s.StatusScratch;
   if (q & kQ1) asm volatile("fchs" : "+t"(pair.x));
   if (((q & kQ1) != 0) != ((q & kQ0) != 0)) asm volatile("fxch" : "+t"(pair.x), "+u"(pair.y));
   long double result;
   asm volatile("fdivrp %%st, %%st(1)" : "=t"(result) : "0"(pair.x), "u"(pair.y) : "st(1)");
-  if (Area1.NegateFlag) asm volatile("fchs" : "+t"(result));
+  if (s.NegateFlag) asm volatile("fchs" : "+t"(result));
   return result;
 }
 
@@ -158,7 +165,8 @@ long double TAN(double x) {
     asm volatile("fldl %1\n\tfptan\n\tfstp %%st(0)" : "=t"(r) : "m"(x) : "st(1)");
     return r;
   }
-  return TanKernel(Load(x));
+  FirstScratch scratch;
+  return TanKernel(Load(x), scratch);
 }
 
 // sin x: FSIN on the 80387 (one register), SinKernel otherwise (three).
@@ -168,7 +176,8 @@ long double SIN(double x) {
     asm volatile("fldl %1\n\tfsin" : "=t"(r) : "m"(x));
     return r;
   }
-  return SinKernel(Load(x));
+  FirstScratch scratch;
+  return SinKernel(Load(x), scratch);
 }
 
 // cos x: FCOS on the 80387 (one register), CosKernel otherwise (three).
@@ -178,7 +187,8 @@ long double COS(double x) {
     asm volatile("fldl %1\n\tfcos" : "=t"(r) : "m"(x));
     return r;
   }
-  return CosKernel(Load(x));
+  FirstScratch scratch;
+  return CosKernel(Load(x), scratch);
 }
 
 // Both values, the cosine stored first: when sine and cosine name the same
@@ -192,10 +202,11 @@ void SINCOS(double x, double& sine, double& cosine) {
                  : "st", "st(1)");
     return;
   }
+  FirstScratch scratch;
   long double a = Load(x);
   long double copy = a;
-  cosine = static_cast<double>(CosKernel(copy));
-  sine = static_cast<double>(SinKernel(a));
+  cosine = static_cast<double>(CosKernel(copy, scratch));
+  sine = static_cast<double>(SinKernel(a, scratch));
 }
 
 }  // namespace kestral

@@ -196,18 +196,28 @@ struct Task {
   std::shared_ptr<plot::Collector> columns;  // with Options::columns
 };
 
-// Runs every slot over the chunk's arguments, on this thread.
-void Produce(const Task& t, const Options& opt, Chunk& ch) {
-  const std::int16_t saved = kestral::CoprocessorType;
-  ch.outs.assign(t.slots.size(), std::vector<Outputs>(ch.args.size()));
-  ch.side.assign(t.slots.size(), 0);
+// Which slots run while CoprocessorType is 3 and which while it is 2. The
+// path is one global of the library, read at every call, so all the calls on
+// one path run together on the workers, and the global changes only when no
+// library call is under way.
+enum class Pass { k387, k287 };
+
+bool InPass(const Slot& slot, Pass pass) {
+  return pass == Pass::k287 ? slot.path == PathLabel::k287 : slot.path != PathLabel::k287;
+}
+
+// Runs the chunk's slots of one pass over its arguments, on a worker.
+void RunPass(const Task& t, Chunk& ch, Pass pass) {
   for (std::size_t s = 0; s < t.slots.size(); ++s) {
     const Slot& slot = t.slots[s];
-    if (slot.path == PathLabel::k387) kestral::CoprocessorType = 3;
-    if (slot.path == PathLabel::k287) kestral::CoprocessorType = 2;
+    if (!InPass(slot, pass)) continue;
     for (std::size_t i = 0; i < ch.args.size(); ++i) slot.impl->call(ch.args[i], ch.outs[s][i]);
-    kestral::CoprocessorType = saved;
   }
+}
+
+// After both passes: the paths compared bit for bit, then the outputs brought
+// to the scale of the exact values.
+void Finish(const Task& t, const Options& opt, Chunk& ch) {
   for (std::size_t s = 0; s + 1 < t.slots.size(); ++s) {
     if (t.slots[s].path != PathLabel::k387) continue;
     for (std::size_t i = 0; i < ch.args.size() && ch.paths_identical; ++i)
@@ -223,6 +233,28 @@ void Produce(const Task& t, const Options& opt, Chunk& ch) {
     }
   }
 }
+
+// Counts the library jobs of one pass still to finish.
+class PassCounter {
+ public:
+  void Start(std::size_t jobs) {
+    std::lock_guard<std::mutex> lock(mu_);
+    left_ = jobs;
+  }
+  void Done() {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (--left_ == 0) finished_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mu_);
+    finished_.wait(lock, [this] { return left_ == 0; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable finished_;
+  std::size_t left_ = 0;
+};
 
 std::string FunctionName(const Row& row, const Impl& im, int output) {
   std::string name = im.name;
@@ -275,31 +307,60 @@ std::vector<Result> Measure(const Options& opt, Progress& progress) {
 
   int workers = opt.threads > 0 ? opt.threads
                                 : std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+  // Chunks go to the workers in batches. Each batch runs its 80387 pass
+  // (with the reference and runtime functions), then its 80287 pass; a chunk
+  // goes on to its evaluation as soon as its 80287 pass is done, so MPFR keeps
+  // the workers busy while the next batch's 80387 pass waits for the last
+  // 80287 calls of this one.
+  const std::size_t batch = static_cast<std::size_t>(2 * workers);
+  const std::int16_t saved = kestral::CoprocessorType;
   {
     Pool pool(workers);
+    PassCounter pass;
     for (Task& t : tasks) {
       Lcg rng(RegionSeed(opt.seed, t.row->number, t.region));
       const Region& region = t.row->regions[t.region];
-      for (long first = 0; first < opt.count; first += static_cast<long>(kChunk)) {
-        auto ch = std::make_unique<Chunk>();
-        ch->first = static_cast<std::size_t>(first);
-        ch->args.resize(static_cast<std::size_t>(std::min<long>(kChunk, opt.count - first)));
-        for (Args& a : ch->args) region.draw(rng, a);
-        if (t.columns) ch->columns = t.columns->NewChunk(ch->first, ch->args.size());
-        Produce(t, opt, *ch);
-        Chunk* raw = ch.get();
-        t.chunks.push_back(std::move(ch));
+      for (long first = 0; first < opt.count;) {
+        std::vector<Chunk*> chunks;
+        for (; first < opt.count && chunks.size() < batch; first += static_cast<long>(kChunk)) {
+          auto ch = std::make_unique<Chunk>();
+          ch->first = static_cast<std::size_t>(first);
+          ch->args.resize(static_cast<std::size_t>(std::min<long>(kChunk, opt.count - first)));
+          for (Args& a : ch->args) region.draw(rng, a);
+          if (t.columns) ch->columns = t.columns->NewChunk(ch->first, ch->args.size());
+          ch->outs.assign(t.slots.size(), std::vector<Outputs>(ch->args.size()));
+          ch->side.assign(t.slots.size(), 0);
+          chunks.push_back(ch.get());
+          t.chunks.push_back(std::move(ch));
+        }
         const Task* task = &t;
-        pool.Submit([task, raw, &progress] {
-          Evaluate(*task->row, task->slots, task->columns ? &task->columns->axis() : nullptr, *raw);
-          if (task->columns) task->columns->Deposit(std::move(raw->columns));
-          progress.done += static_cast<long>(raw->args.size());
-          // Only the statistics outlive the evaluation.
-          std::vector<Args>().swap(raw->args);
-          std::vector<std::vector<Outputs>>().swap(raw->outs);
-        });
+        pass.Wait();  // the previous batch's 80287 calls
+        kestral::CoprocessorType = 3;
+        pass.Start(chunks.size());
+        for (Chunk* raw : chunks)
+          pool.Submit([task, raw, &pass] {
+            RunPass(*task, *raw, Pass::k387);
+            pass.Done();
+          });
+        pass.Wait();
+        kestral::CoprocessorType = 2;
+        pass.Start(chunks.size());
+        for (Chunk* raw : chunks)
+          pool.Submit([task, raw, &pass, &opt, &progress] {
+            RunPass(*task, *raw, Pass::k287);
+            pass.Done();
+            Finish(*task, opt, *raw);
+            Evaluate(*task->row, task->slots, task->columns ? &task->columns->axis() : nullptr, *raw);
+            if (task->columns) task->columns->Deposit(std::move(raw->columns));
+            progress.done += static_cast<long>(raw->args.size());
+            // Only the statistics outlive the evaluation.
+            std::vector<Args>().swap(raw->args);
+            std::vector<std::vector<Outputs>>().swap(raw->outs);
+          });
       }
     }
+    pass.Wait();
+    kestral::CoprocessorType = saved;
     pool.Wait();
   }
 

@@ -1,8 +1,10 @@
-// Error measurement: draws the arguments of each row and region, runs every
-// implementation on the calling thread (the library keeps its scratch words
-// in static storage and selects its path through a global, so it is never
-// run on two threads), and hands the exact evaluation and the error
-// bookkeeping to worker threads, where MPFR does the expensive part.
+// Error measurement: draws the arguments of each row and region on the
+// calling thread and hands them to worker threads, which run every
+// implementation on them and then the exact evaluation and the error
+// bookkeeping, where MPFR does the expensive part. The library's path is one
+// global, so the workers run the calls of one path at a time: the 80387 path
+// (with the reference and runtime functions) over a batch of arguments, then
+// the 80287-compatible path over the same batch.
 #pragma once
 
 #include <atomic>
