@@ -163,6 +163,23 @@ void ExpectNear48(long double got, long double want, long double scale, const st
   EXPECT_LE(std::fabs(got - want), std::ldexp(std::fabs(scale), -38) + 1e-15L) << what << ": " << got << " vs " << want;
 }
 
+// The report's ratio field is the unrounded ratio to two decimals; the file
+// holds that ratio rounded to a double, which from about 2^46 up (a library
+// time near zero) keeps less than a hundredth. The field must lie within half
+// a hundredth of some number that rounds to the file's double, in the
+// report's number form.
+void ExpectRatioField(const std::string& field, const nlohmann::json& ratio) {
+  if (ratio.is_string()) {
+    EXPECT_EQ(field, platform::FormatFixed(RatioOf(ratio), 6, 2));
+    return;
+  }
+  const double d = ratio.get<double>();
+  const long double halfUlp = (static_cast<long double>(std::nextafter(std::fabs(d), INFINITY)) - std::fabs(d)) / 2;
+  EXPECT_TRUE(std::regex_match(field, std::regex(field.size() == 6 ? " *-?[0-9]+\\.[0-9]{2}" : "-?[0-9]+\\.[0-9]{2}")))
+      << field;
+  EXPECT_LE(std::fabs(std::stold(field) - d), halfUlp + 0.005L) << field << " vs " << d;
+}
+
 // The result file of a real run: its context, and rows whose figures give the
 // report file's lines in the report's format and come from the least of
 // their K samples less the calibration they name.
@@ -226,9 +243,9 @@ TEST_F(Options, ResultFileAgreesWithTheReport) {
       SCOPED_TRACE(lines[r + 2]);
       const long double lib = row["library"].get<long double>();
       const long double ref = row["reference"].get<long double>();
-      EXPECT_EQ(kLabels[r] + platform::FormatFixed(lib, 6, 2) + platform::FormatFixed(ref, 6, 2) +
-                    platform::FormatFixed(RatioOf(row["ratio"]), 6, 2),
-                lines[r + 2]);
+      const std::string times = kLabels[r] + platform::FormatFixed(lib, 6, 2) + platform::FormatFixed(ref, 6, 2);
+      ASSERT_EQ(lines[r + 2].substr(0, times.size()), times);
+      ExpectRatioField(lines[r + 2].substr(times.size()), row["ratio"]);
       const auto& cal = row["calibration"];
       for (const char* interval : {"library", "reference"})
         ASSERT_EQ(row["samples"][interval].size(), static_cast<std::size_t>(c.repeat)) << interval;
