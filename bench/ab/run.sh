@@ -10,7 +10,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/old"
 git -C "$root" archive "$old" src/kestral | tar -x -C "$work/old"
-flags="-O3 -DNDEBUG -std=c++20 $*"
+# The library's export header is written by CMake at configure time; the
+# objects here are linked into one program, so the macro has nothing to do.
+mkdir -p "$work/include/kestral"
+printf '#pragma once\n#define KESTRAL_EXPORT\n#define KESTRAL_NO_EXPORT\n' > "$work/include/kestral/kestral_export.h"
+flags="-O3 -DNDEBUG -std=c++20 -I$work/include $*"
 for f in areas explog trig invtrig rounding hyperbolic; do
   g++ $flags -Dkestral=kold -I"$work/old/src" -c "$work/old/src/kestral/$f.cpp" -o "$work/old_$f.o"
   g++ $flags -I"$root/src" -c "$root/src/kestral/$f.cpp" -o "$work/new_$f.o"
