@@ -73,15 +73,15 @@ def main(argv):
 
     k = int(opts["repeat"])
     rows = []
-    for n, (label, spec) in enumerate(zip(plan["labels"], plan["runs"][index]), 1):
-        if not isinstance(spec, dict):
-            spec = {"library": 0.1, "reference": 0.1 * spec if isinstance(spec, (int, float)) else 0.0,
-                    "ratio": spec}
-        rows.append({"row": n, "label": label, "library": spec["library"], "reference": spec["reference"],
-                     "ratio": spec["ratio"],
+    for n, (label, entry) in enumerate(zip(plan["labels"], plan["runs"][index]), 1):
+        if not isinstance(entry, dict):
+            entry = {"library": 0.1, "reference": 0.1 * entry if isinstance(entry, (int, float)) else 0.0,
+                    "ratio": entry}
+        rows.append({"row": n, "label": label, "library": entry["library"], "reference": entry["reference"],
+                     "ratio": entry["ratio"],
                      "calibration": {"kind": "base", "seconds": 0.01, "samples": [0.01] * k},
-                     "samples": {"library": [spec["library"] + 0.01] * k,
-                                 "reference": [spec["reference"] + 0.01] * k}})
+                     "samples": {"library": [entry["library"] + 0.01] * k,
+                                 "reference": [entry["reference"] + 0.01] * k}})
     doc = {"format": "velkorin-result", "format_version": 1,
            "context": {"program": "velkorin", "version": "0.1.0", "coprocessor": "80387", "coprocessor_type": 3,
                        "trials": int(opts["trials"]), "repeat": k, "clock": opts["clock"],
