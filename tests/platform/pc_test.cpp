@@ -286,6 +286,15 @@ class HostClock final : public InputClock {
   std::uint64_t now_;
 };
 
+// Channel 0 to mode 2, count 65536, while the host's clock runs.
+void LoadModeTwo(HostClock& host) {
+  host.running = true;
+  PortOut(kCtl, 0x34);
+  PortOut(kCh0, 0);
+  PortOut(kCh0, 0);
+  host.running = false;
+}
+
 // The timer value just after channel 0 is loaded. The channel shows 65536
 // (0) on the load clock and 65535 on the next with no interrupt between, so
 // a read on the load clock is 65535 units ahead of the next one. A test's
@@ -301,9 +310,7 @@ TEST_F(PcTest, FirstReadsAfterALoad) {
     HostClock host(kStart);
     Pc machine(host, c.pacing);
     SetMachine(&machine);
-    host.running = true;
-    Program(0x34, 0);
-    host.running = false;
+    LoadModeTwo(host);
     const std::uint32_t first = Snapshot();
     host.Advance(1);
     EXPECT_EQ(Snapshot() - first, c.step);
@@ -326,9 +333,7 @@ TEST_F(PcTest, HostPreemptionInsideTheInterruptsOffWindow) {
     HostClock host(kStart);
     Pc machine(host, c.pacing);
     SetMachine(&machine);
-    host.running = true;
-    Program(0x34, 0);
-    host.running = false;
+    LoadModeTwo(host);
     host.Advance(1);  // past the load clock on either machine
     host.Advance(0xFFF5 - (Snapshot() & 0xFFFF));
     const std::uint32_t before = Snapshot();
