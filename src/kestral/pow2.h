@@ -14,16 +14,20 @@ namespace kestral {
 // overflow, and a flag left sticky by an earlier masked operation (FYL2X of a
 // negative base in Expo, say) would otherwise turn into a trap. The copy of y
 // is made before the window, so only FRNDINT runs under the fixed word. The
-// caller's word waits in `saved`, a scratch word of the calling routine.
+// caller's word waits in `saved`, a scratch word of the calling routine on
+// its stack, addressed through a register: as a stack-pointer-relative
+// operand the FNSTCW/FLDCW pair cost EXP and Ten2TheX 2 to 3 cycles more
+// than the same pair on a static word did (bench/ab, AMD EPYC), through a
+// register it costs nothing more.
 template <typename Area>
 inline long double Pow2ByHalves(long double y, const Area& area, std::uint16_t& saved) {
   asm volatile(
       "fld %%st(0)\n\t"              // st: y, y
-      "fnstcw %[saved]\n\t"
+      "fnstcw (%[at])\n\t"
       "fnclex\n\t"
       "fldcw %[down]\n\t"
       "frndint\n\t"                  // st: n = floor(y), y
-      "fldcw %[saved]\n\t"
+      "fldcw (%[at])\n\t"
       "fsubr %%st, %%st(1)\n\t"      // st(1) := y - n; st: n, f
       "fxch\n\t"                     // st: f, n
       "fmull %[half]\n\t"            // st: f/2 in [0, 0.5), n
@@ -33,7 +37,7 @@ inline long double Pow2ByHalves(long double y, const Area& area, std::uint16_t& 
       "fscale\n\t"
       "fstp %%st(1)"                 // st: 2^y
       : "+t"(y), [saved] "=m"(saved)
-      : [down] "m"(area.RoundDownCW), [half] "m"(area.Half), [one] "m"(area.One)
+      : [at] "r"(&saved), [down] "m"(area.RoundDownCW), [half] "m"(area.Half), [one] "m"(area.One)
       : "st(1)");
   return y;
 }
