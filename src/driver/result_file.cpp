@@ -51,18 +51,15 @@ int CreateBeside(const std::string& path) {
     do {
       fd = ::open(pending.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd >= 0 && fd <= STDERR_FILENO) {
-      const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (fd >= 0) {
+      fd = platform::KeepOffStandardHandles(fd);
+      if (fd >= 0) return fd;
       const int err = errno;
-      ::close(fd);
-      if (moved < 0) {
-        ::unlink(pending.path.c_str());
-        pending.path.clear();
-        errno = err;
-      }
-      fd = moved;
+      ::unlink(pending.path.c_str());
+      pending.path.clear();
+      errno = err;
+      return -1;
     }
-    if (fd >= 0) return fd;
     if (errno != EEXIST) break;
     salt = salt * 6364136223846793005ul + 1442695040888963407ul;
   }

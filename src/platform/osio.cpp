@@ -8,23 +8,12 @@
 namespace platform {
 namespace {
 
-// Handles 0 to 2 are the standard ones: started with one of them closed,
-// the program must not give that number to its report file, or the screen
-// text or the error report would land in the file. The file's descriptor is
-// moved to 3 or above.
 int PosixCreate(const char* path) {
   int fd;
   do {
     fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd >= 0 && fd <= STDERR_FILENO) {
-    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    fd = moved;
-  }
-  return fd;
+  return fd >= 0 ? KeepOffStandardHandles(fd) : fd;
 }
 
 // Not retried on EINTR: a signal during a read from the keyboard is how
@@ -65,6 +54,15 @@ OsIo& Installed() {
 }
 
 }  // namespace
+
+int KeepOffStandardHandles(int fd) {
+  if (fd > STDERR_FILENO) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int err = errno;
+  ::close(fd);
+  errno = err;
+  return moved;
+}
 
 const OsIo& PosixIo() { return kPosixIo; }
 const OsIo& CurrentIo() { return Installed(); }

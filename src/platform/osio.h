@@ -18,6 +18,12 @@ struct OsIo {
   int (*close)(int fd);
 };
 
+// Handles 0 to 2 are the standard ones: started with one of them closed,
+// the program must not give that number to a file it creates, or the screen
+// text or the error report would land in the file. `fd` is moved to 3 or
+// above (the original closed); -1 with errno if that fails.
+int KeepOffStandardHandles(int fd);
+
 const OsIo& PosixIo();              // the real calls (create retries on EINTR; read and write do not)
 const OsIo& CurrentIo();            // the table in use
 void SetIo(const OsIo& io);         // install another table (kept by reference to a copy)
