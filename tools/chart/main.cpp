@@ -5,8 +5,9 @@
 // Each REPORT is a VELKORIN.DAT file or a JSON result file (velkorin
 // --json=FILE), told apart by their content; NAME (default: the file name)
 // labels it in the legend. A result file of a run with --repeat=K, K > 1,
-// draws each bar's spread over the K repetitions as a whisker. The SVG goes
-// to OUT.svg or to standard output.
+// draws each bar's spread over the K repetitions as a whisker, and hatches
+// the rows whose spread is above the run's limit. The SVG goes to OUT.svg or
+// to standard output.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -22,7 +23,9 @@ int Usage(std::FILE* to, int code) {
   std::fputs(
       "usage: velkorin-chart [-o OUT.svg] REPORT[=NAME] ...\n"
       "  REPORT is a VELKORIN.DAT file or a result file of velkorin --json=FILE;\n"
-      "  a result file with K > 1 repetitions draws each bar's spread as a whisker\n",
+      "  a result file with K > 1 repetitions draws each bar's spread as a whisker\n"
+      "  and hatches the unstable rows (spread above the run's limit; 1.10 for a\n"
+      "  result file of format 1)\n",
       to);
   return code;
 }
