@@ -1,14 +1,23 @@
 #include "driver/program.h"
 
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "driver/args.h"
 #include "driver/context.h"
 #include "driver/globals.h"
+#include "driver/passes.h"
+#include "driver/progress.h"
 #include "driver/run.h"
 #include "driver/samples.h"
+#include "driver/schedule.h"
+#include "driver/verdict.h"
 #include "kestral/kestral.h"
 #include "kestral/kestral_startup.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
 #include "platform/runtime.h"
@@ -43,7 +52,9 @@ int ProgramMain(int argc, const char* const argv[]) {
   const bool result = !line.json.empty();
   RunContext context;
   if (result) context = GatherContext();
-  PrepareMeasurements(line.repeat);
+  PrepareMeasurements(line.repeat, line.estimate);
+  PassPlan plan;
+  if (line.shuffle) plan.shuffleSeed = line.shuffleSeed ? *line.shuffleSeed : SeedFromClock();
   if (line.clock == ClockKind::Cpu) UseCpuClock();
   if (line.scripted) {
     platform::SetScriptedKey(kScriptedKey);
@@ -53,11 +64,25 @@ int ProgramMain(int argc, const char* const argv[]) {
   platform::InitRuntime();
   kestral::LibraryStartup();
   timer::TimerStartup();
-  Run();
+  std::unique_ptr<Progress> progress;
+  if (!PlainRun(plan)) progress = TerminalProgress();
+  plan.progress = progress.get();
+  Run(plan);
+  progress.reset();
+
+  // The table is complete: a warning about it follows it.
+  const std::optional<std::vector<RowVerdict>> verdicts = Verdicts(Measured, line.unstable);
+  if (verdicts) {
+    const std::string warning = UnstableWarning(*verdicts, line.unstable);
+    if (!warning.empty()) (void)platform::WriteThrough(2, warning.data(), warning.size());
+  }
 #ifdef VELKORIN_JSON
   if (result) {
-    const ResultHeader header{context, kestral::CoprocessorType, TrialCount, line.clock};
-    WriteFileWhole(line.json, ResultJson(header, Measured, CalTime, HypCalTime));
+    ResultHeader header{context, kestral::CoprocessorType, TrialCount, line.clock};
+    header.estimate = line.estimate;
+    header.unstableLimit = line.unstable;
+    header.shuffleSeed = plan.shuffleSeed;
+    WriteFileWhole(line.json, ResultJson(header, Measured, CalTime, HypCalTime, verdicts));
   }
 #endif
   platform::Halt(0);
