@@ -445,7 +445,13 @@ def sets_table(sets, labels, limit):
     for k, docs in enumerate(sets, 1):
         above, unflagged = above_limit(docs, labels, limit)
         runs = f"run {first}" if len(docs) == 1 else f"runs {first}-{first + len(docs) - 1}"
-        line = f"Set {k} ({runs}): above {limit:.2f}: {', '.join(above) if above else 'none'}."
+        spreads = [(v, label) for v, label in ((max_over_min(summary(docs, i)), label)
+                                               for i, label in enumerate(labels)) if v is not None]
+        line = f"Set {k} ({runs}): "
+        if spreads:
+            line += (f"max/min over the rows: median {statistics.median(v for v, _ in spreads):.3f}, "
+                     f"worst {max(spreads)[0]:.3f} ({max(spreads)[1]}); ")
+        line += f"{len(above)} above {limit:.2f}: {', '.join(above) if above else 'none'}."
         if any(flagged(docs, i) is not None for i in range(len(labels))) and above:
             line += (" Every one of them was flagged in at least one run." if not unflagged
                      else f" Not flagged in any run: {', '.join(unflagged)}.")

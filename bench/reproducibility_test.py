@@ -69,9 +69,10 @@ TABLE_SETS = """\
 | 5 | ACOSH | 1.500 | 1.000 | 1.000 | 1.000 |
 
 Largest max/min in a set: 1.200 (LN).
-Set 1 (runs 1-2): above 1.10: LN 1.200 (flagged unstable in 1 of 2 runs). Every one of them was flagged in at \
-least one run.
-Set 2 (runs 3-4): above 1.10: FREXP 1.150 (flagged in no run). Not flagged in any run: FREXP.
+Set 1 (runs 1-2): max/min over the rows: median 1.000, worst 1.200 (LN); 1 above 1.10: LN 1.200 (flagged \
+unstable in 1 of 2 runs). Every one of them was flagged in at least one run.
+Set 2 (runs 3-4): max/min over the rows: median 1.000, worst 1.150 (FREXP); 1 above 1.10: FREXP 1.150 (flagged \
+in no run). Not flagged in any run: FREXP.
 Negative times: none."""
 
 
