@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <string.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -45,6 +47,16 @@ TEST_F(Options, UsageErrorsRunNothing) {
       {{"--clock=cpu", "--clock=cpu"}, "--clock"},
       {{"--trials=1", "--trials=2"}, "--trials"},
       {{"--json=a.json", "--json=b.json"}, "--json"},
+      {{"--estimate=mean"}, "--estimate"},
+      {{"--estimate="}, "--estimate"},
+      {{"--unstable=1"}, "--unstable"},
+      {{"--unstable=0.9"}, "--unstable"},
+      {{"--unstable=x"}, "--unstable"},
+      {{"--shuffle=seed"}, "--shuffle"},
+      {{"--estimate=min", "--estimate=min"}, "--estimate"},
+      {{"--unstable=2", "--unstable=3"}, "--unstable"},
+      {{"--shuffle", "--shuffle=1"}, "--shuffle"},
+      {{"--repeat=3", "--trials=5", "--estimate=mean", "--json=r.json"}, "--estimate"},
       // The bad option comes first: a build without JSON support refuses
       // --json itself.
       {{"--repeat=0", "--trials=5", "--json=r.json"}, "--repeat"},
@@ -143,6 +155,64 @@ TEST_F(Options, CpuClockRunWaitsForTheKeyAndThePrompt) {
   ASSERT_EQ(run.WaitExit(60), 0) << run.err();
   EXPECT_TRUE(run.AttributesRestored());
   ExpectReportForm(ReadFile(Report()));
+}
+
+// Whether any line of the screen shows the progress display.
+bool ShowsProgress(const Screen& screen) {
+  for (int r = 0; r < Screen::kRows; ++r)
+    if (screen.RowText(r).find("velkorin: pass") != std::string::npos) return true;
+  return false;
+}
+
+// A run of passes with standard error on the terminal shows its progress
+// there, one line redrawn in place and erased before the header, so the
+// screen then reads as it would without it. With standard error on a pipe
+// nothing of it is written.
+TEST_F(Options, ProgressOnATerminalOnly) {
+  {
+    PtyRun run(dir_, {"--trials=2000", "--repeat=2"}, "", PtyRun::Group::SessionLeader, PtyRun::Stderr::Terminal);
+    ASSERT_EQ(run.WaitExit(60), 0) << run.out();
+    EXPECT_TRUE(run.AttributesRestored());
+    const std::string& out = run.out();
+    EXPECT_NE(out.find("\rvelkorin: pass 1 of 2, base calibration, 0:00 elapsed\x1b[K"), std::string::npos) << out;
+    EXPECT_NE(out.find("\rvelkorin: pass 2 of 2, row 28 ATANH, "), std::string::npos) << out;
+    const std::size_t header = out.find(kHeader);
+    ASSERT_NE(header, std::string::npos);
+    EXPECT_EQ(out.find("velkorin: pass", header), std::string::npos);
+    EXPECT_LT(out.rfind("velkorin: pass", header), out.rfind("\r\x1b[K", header));
+    EXPECT_FALSE(ShowsProgress(run.ScreenNow()));
+    ExpectReportForm(ReadFile(Report()));
+  }
+  PtyRun run(dir_, {"--trials=2000", "--repeat=2", "--unstable=1000"});
+  ASSERT_EQ(run.WaitExit(60), 0) << run.err();
+  EXPECT_EQ(run.out().find("velkorin: pass"), std::string::npos);
+  EXPECT_EQ(run.err().find("velkorin: pass"), std::string::npos) << run.err();
+  EXPECT_EQ(run.err().find('\r'), std::string::npos) << run.err();
+}
+
+// A stop signal while the passes run ends the program with its exit code and
+// the terminal restored, the progress line erased; the report file exists
+// and holds what was written: nothing, since the rows come after the last
+// pass.
+TEST_F(Options, StopDuringThePasses) {
+  const struct {
+    int signo, code;
+  } cases[] = {{SIGINT, 255}, {SIGTERM, 143}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(strsignal(c.signo));
+    std::error_code ec;
+    fs::remove(Report(), ec);
+    PtyRun run(dir_, {"--trials=20000", "--repeat=1000"}, "", PtyRun::Group::SessionLeader, PtyRun::Stderr::Terminal);
+    ASSERT_TRUE(run.WaitFor("velkorin: pass 2 of 1000", 60)) << run.out();
+    kill(run.pid(), c.signo);
+    ASSERT_EQ(run.WaitExit(30), c.code) << run.out();
+    EXPECT_TRUE(run.AttributesRestored());
+    const std::string& out = run.out();
+    EXPECT_LT(out.rfind("velkorin: pass"), out.rfind("\r\x1b[K"));
+    EXPECT_FALSE(ShowsProgress(run.ScreenNow()));
+    ASSERT_TRUE(fs::exists(Report()));
+    EXPECT_EQ(ReadFile(Report()), "");
+  }
 }
 
 #ifdef VELKORIN_JSON

@@ -4,17 +4,20 @@
 // uses, and the result document against the report file of the same run.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "driver/globals.h"
 #include "driver/harness.h"
-#include "driver/rows.h"
 #include "driver/passes.h"
+#include "driver/rows.h"
 #include "driver/samples.h"
 #include "driver/schedule.h"
 #include "driver/verdict.h"
@@ -107,7 +110,8 @@ class RepeatTest : public ::testing::Test {
                                    platform::PosixIo().close});
     savedOutput_ = platform::Output;
     platform::Output.device = true;
-    path_ = ::testing::TempDir() + "repeat_test.dat";
+    // One file per process: ctest runs the cases of this suite side by side.
+    path_ = ::testing::TempDir() + "repeat_test-" + std::to_string(getpid()) + ".dat";
     platform::Assign(driver::ReportFile, path_.c_str());
     platform::Rewrite(driver::ReportFile);
     ASSERT_EQ(platform::IOResult(), 0);
@@ -125,6 +129,7 @@ class RepeatTest : public ::testing::Test {
     tracing = nullptr;
     platform::Close(driver::ReportFile);
     (void)platform::IOResult();
+    std::remove(path_.c_str());
     platform::Output = savedOutput_;
     platform::SetIo(platform::PosixIo());
     platform::SetMachine(nullptr);
@@ -378,10 +383,10 @@ void ExpectSamples(const nlohmann::json& got, const driver::IntervalSamples& wan
 // no time, so those rows' ratios are INF and NAN, and their spread infinite.
 TEST_F(RepeatTest, ResultDocumentAgreesWithTheReportFile) {
   constexpr int kRepeat = 2;
-  const auto n = static_cast<int>(driver::kIntervalsPerPass);
   driver::PrepareMeasurements(kRepeat);
-  clock_.step = [n](int loop) -> std::uint64_t {
-    const int pass = loop / n, at = loop % n;
+  clock_.step = [](int loop) -> std::uint64_t {
+    constexpr int kPerPass = static_cast<int>(driver::kIntervalsPerPass);
+    const int pass = loop / kPerPass, at = loop % kPerPass;
     if (at == 0) return pass == 0 ? 0 : 5000;     // the base calibration: least 0
     if (at <= 2) return at == 1 ? 0 : 20000;       // LN: library 0, reference 20000
     if (at <= 4) return 0;                         // LOG: 0 over 0
