@@ -45,8 +45,8 @@ Options:
 
 Everything after -- goes to each velkorin run, e.g. -- --repeat=5 --clock=cpu;
 --trials and --json are set by the script. In those options {run} stands
-for the run's number, counted over all sets from 1 (e.g. --shuffle={run}
-gives every run its own seed). Examples, at N = 10^6 on CPU 13:
+for the run's number, counted over all sets from 1, for an option whose
+value is to differ from run to run (a seed). Examples, at N = 10^6 on CPU 13:
 
     bench/reproducibility.py --cpu=13
     bench/reproducibility.py --cpu=13 -- --repeat=5 --clock=cpu
