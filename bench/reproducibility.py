@@ -40,6 +40,9 @@ Options:
   --recompute=E    take each run's figures from its samples with the estimate
                    E, min or median, instead of the report's: per row
                    (E(reference) - E(calibration)) / (E(library) - E(calibration))
+  --passes=LABEL   also list every sample of row LABEL (e.g. LDEXP), per run and
+                   pass: when it began, its calibration, library and reference
+                   seconds and that pass's ratio
   --limit=X        max/min above which a row is listed (default 1.10)
   --help           show this text
 
@@ -91,7 +94,7 @@ class RunError(Exception):
 
 def parse_args(argv):
     opts = {"velkorin": None, "runs": 5, "sets": 1, "trials": 1000000, "cpu": None, "busy": False,
-            "save": None, "compare": None, "from": None, "recompute": None, "limit": 1.10}
+            "save": None, "compare": None, "from": None, "recompute": None, "passes": None, "limit": 1.10}
     passed = []
     seen = set()
     for i, arg in enumerate(argv):
@@ -523,8 +526,28 @@ def cpu_line(cpu):
             f"{min(cpu):.2f}..{max(cpu):.2f} s over {len(cpu)} runs.")
 
 
+def as_figures(doc, recompute):
+    return {"context": doc["context"], "rows": figures(doc, recompute), "doc": doc}
+
+
 def read_figures(paths, recompute):
-    return [{"context": doc["context"], "rows": figures(doc, recompute)} for doc in map(load_result, paths)]
+    return [as_figures(load_result(p), recompute) for p in paths]
+
+
+def passes_table(docs, label):
+    """Every sample of one row, per run and pass, with that pass's ratio."""
+    lines = [f"Passes of {label}:", "", "| Run | Pass | Library began (s) | Calibration (s) | Library (s) | Reference (s) | Ratio |",
+             "|---:|---:|---:|---:|---:|---:|---:|"]
+    for n, run in enumerate(docs, 1):
+        doc = run["doc"]
+        row = next(r for r in doc["rows"] if r["label"] == label)
+        cal, lib, ref = (samples(doc, row, k) for k in ("calibration", "library", "reference"))
+        starts = [s.get("at") for s in row["samples"]["library"]] if doc["format_version"] >= 2 else [None] * len(lib)
+        for i, (c, l, r, at) in enumerate(zip(cal, lib, ref, starts), 1):
+            ratio = quotient(r - c, l - c)
+            lines.append(f"| {n} | {i} | {f'{at:.2f}' if is_number(at) else '-'} | {c:.5f} | {l:.5f} | {r:.5f} | "
+                         f"{fmt(ratio) if is_number(ratio) else ratio} |")
+    return lines
 
 
 def main(prog, argv):
@@ -573,12 +596,15 @@ def main(prog, argv):
                 for r in range(1, opts["runs"] + 1):
                     index = (k - 1) * opts["runs"] + r
                     doc, seconds = run_once(opts, passed, index, save_path(opts, k, r))
-                    docs.append({"context": doc["context"], "rows": figures(doc, opts["recompute"])})
+                    docs.append(as_figures(doc, opts["recompute"]))
                     cpu.append(seconds)
                 sets.append(docs)
             names = [f"run {i}" for i in range(1, len(cpu) + 1)]
         docs = [doc for docs in sets for doc in docs]
         labels = common_labels(docs, names)
+        if opts["passes"] is not None and opts["passes"] not in labels:
+            raise RunError(f"--passes={opts['passes']}: no such row (the rows are {', '.join(labels)})")
+        extra = passes_table(docs, opts["passes"]) if opts["passes"] is not None else []
     except RunError as e:
         print(f"reproducibility.py: {e}", file=sys.stderr)
         return 1
@@ -593,6 +619,8 @@ def main(prog, argv):
         out.append(cpu_line(cpu))
     if saved:
         out += [""] + compare_table(docs, labels, saved, opts["compare"])
+    if extra:
+        out += [""] + extra
     print("\n".join(out))
     return 0
 

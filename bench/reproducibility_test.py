@@ -260,6 +260,17 @@ class Script(unittest.TestCase):
                     self.assertIn(f"Figures recomputed from the samples with the estimate {estimate}.", p.stdout)
                     for line in (ln, expo, negative, "Non-finite ratios (left out of the figures): FREXP: INF in run 1."):
                         self.assertIn(line, p.stdout)
+        # Every sample of one row, with that pass's ratio; format 1 has no start times.
+        for version, began in ((1, "-"), (2, "1.00")):
+            with self.subTest(version=version, passes="LN"):
+                p = self.run_script(["--runs=1", "--passes=LN", "--", "--repeat=3"], plan=PLAN_SAMPLES, version=version)
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertIn("Passes of LN:\n\n| Run | Pass | Library began (s) | Calibration (s) | Library (s) | "
+                              "Reference (s) | Ratio |\n|---:|---:|---:|---:|---:|---:|---:|\n"
+                              "| 1 | 1 | " + ("-" if version == 1 else "0.00") + " | 0.25000 | 1.50000 | 2.50000 | 1.800 |\n"
+                              f"| 1 | 2 | {began} | 0.50000 | 1.25000 | 3.00000 | 3.333 |\n", p.stdout)
+        p = self.run_script(["--runs=1", "--passes=FREXP", "--", "--repeat=3"], plan=PLAN_SAMPLES)
+        self.assertIn("| 1 | 1 | - | 0.50000 | 0.50000 | 1.00000 | INF |", p.stdout)
         # Without --recompute the file's own figures are read.
         p = self.run_script(["--runs=1", "--", "--repeat=3"], plan=PLAN_SAMPLES)
         self.assertIn("| 1 | LN | 9.000 | 9.000..9.000 | 1.000 |", p.stdout)
@@ -283,6 +294,7 @@ class Script(unittest.TestCase):
             ([f"--from={mixed}", "--sets=2"], 2, "--from reads a saved set"),
             ([f"--save={holds_set}"], 2, "already holds a saved set (set-1)"),
             ([f"--from={mixed}", "--recompute=min"], 1, "row LN: a calibration sample that is not a number of seconds"),
+            ([f"--from={mixed}", "--passes=TAN"], 1, "--passes=TAN: no such row (the rows are LN, Expo, FREXP"),
         ]
         for args, code, message in cases:
             with self.subTest(args=args):
