@@ -454,6 +454,9 @@ def sets_table(sets, labels, limit):
         if spreads:
             line += (f"max/min over the rows: median {statistics.median(v for v, _ in spreads):.3f}, "
                      f"worst {max(spreads)[0]:.3f} ({max(spreads)[1]}); ")
+        if len(spreads) < len(labels):
+            drawn = {label for _, label in spreads}
+            line += f"no max/min (a ratio not above 0): {', '.join(l for l in labels if l not in drawn)}; "
         line += f"{len(above)} above {limit:.2f}: {', '.join(above) if above else 'none'}."
         if any(flagged(docs, i) is not None for i in range(len(labels))) and above:
             line += (" Every one of them was flagged in at least one run." if not unflagged

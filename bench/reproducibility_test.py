@@ -239,6 +239,12 @@ class Script(unittest.TestCase):
         self.assertIn(f"Read 4 result files from {saved}, in 2 sets.", p.stdout)
         self.assertIn(TABLE_SETS, p.stdout)
         self.assertNotIn("CPU time", p.stdout)
+        # A set in which a row has no max/min says so beside its worst.
+        p = self.run_script(["--runs=1", "--sets=2"], plan=PLAN_A[2:4])
+        self.assertIn("Set 1 (run 1): max/min over the rows: median 1.000, worst 1.000 (LN); no max/min (a ratio "
+                      "not above 0): Expo; 0 above 1.10: none.", p.stdout)
+        self.assertIn("Set 2 (run 2): max/min over the rows: median 1.000, worst 1.000 (LN); no max/min (a ratio "
+                      "not above 0): ACOSH; 0 above 1.10: none.", p.stdout)
         p = self.run_script(["--runs=1", f"--compare={saved}"], plan=PLAN_SETS, version=2)
         self.assertEqual(p.returncode, 0, p.stderr)
         self.assertIn(f"Compared with the saved set {saved} (4 runs)", p.stdout)
