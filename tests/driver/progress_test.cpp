@@ -34,12 +34,13 @@ TEST(Progress, LineText) {
 
 class ProgressRun : public ::testing::Test {
  protected:
-  Progress Make() {
-    return Progress([this](std::string_view bytes) {
+  Progress Make(std::size_t columns = 80) {
+    return Progress(
+        [this](std::string_view bytes) {
           writes_.emplace_back(bytes);
           return !failing_;
         },
-        [this] { return now_; });
+        [this] { return now_; }, columns);
   }
   std::vector<std::string> writes_;
   double now_ = 100;
@@ -88,6 +89,15 @@ TEST_F(ProgressRun, SameTextIsNotRedrawn) {
   EXPECT_EQ(writes_.size(), 2u) << "the estimate appeared";
   progress.Before(0, 3, base);
   EXPECT_EQ(writes_.size(), 2u);
+}
+
+// On a narrow terminal the line is cut one column short of the edge, so it
+// never wraps onto a second line that the carriage return would not reach.
+TEST_F(ProgressRun, CutToTheTerminalsWidth) {
+  Progress progress = Make(30);
+  progress.Before(0, 2, {IntervalKind::HypCalibration});
+  ASSERT_EQ(writes_.size(), 1u);
+  EXPECT_EQ(writes_[0], "\rvelkorin: pass 1 of 2, hyperb\x1b[K");
 }
 
 TEST_F(ProgressRun, FailedWriteEndsTheDisplay) {
