@@ -13,7 +13,9 @@
 //
 // The child runs on a stepping clock, so every run makes the same calls with
 // the same bytes and the report of the recording run is the one every other
-// run must be a prefix of.
+// run must be a prefix of. The walk is made of the plain run, and through
+// pipes also of a run of passes, which writes its header and rows after the
+// last pass.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -60,6 +62,7 @@ struct Journal {
   int failErrno = 0;      // 0: a short write instead of an error
   int notifyFd = -1;      // told before every read of standard input
   int reportFd = -1;
+  bool passes = false;    // the run is --repeat=2
   std::size_t reportWritten = 0, screenWritten = 0;
   int count = 0;
   Op ops[kMaxOps];
@@ -150,6 +153,10 @@ class SteppingClock final : public platform::InputClock {
   static platform::Pc pc(clock);
   platform::SetMachine(&pc);
   platform::SetIo(platform::OsIo{JournalCreate, JournalRead, JournalWrite, JournalClose});
+  if (shared->passes) {
+    const char* const argv[] = {"velkorin", "--repeat=2", nullptr};
+    _exit(driver::ProgramMain(2, argv));
+  }
   const char* const argv[] = {"velkorin", nullptr};
   _exit(driver::ProgramMain(1, argv));
 }
@@ -291,7 +298,12 @@ Target TargetOf(const Op& op, int reportFd) {
   return Target::Other;
 }
 
-class FaultWalk : public ::testing::TestWithParam<Terminal> {
+struct Walk {
+  Terminal terminal;
+  bool passes;
+};
+
+class FaultWalk : public ::testing::TestWithParam<Walk> {
  protected:
   void SetUp() override {
     void* area = mmap(nullptr, sizeof(Journal), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -319,8 +331,9 @@ class FaultWalk : public ::testing::TestWithParam<Terminal> {
 };
 
 TEST_P(FaultWalk, EveryFailedOperationStopsTheRunAndKeepsTheReportPrefix) {
-  const Terminal terminal = GetParam();
+  const Terminal terminal = GetParam().terminal;
   const bool pty = terminal == Terminal::Pty;
+  shared_->passes = GetParam().passes;
 
   shared_->failIndex = kNoFault;
   const ChildRun complete = RunOnce(shared_, FreshDir(), terminal);
@@ -426,7 +439,12 @@ TEST_P(FaultWalk, EveryFailedOperationStopsTheRunAndKeepsTheReportPrefix) {
     EXPECT_GT(perTarget[static_cast<int>(t)], 0) << "no operation of kind " << static_cast<int>(t) << " was failed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, FaultWalk, ::testing::Values(Terminal::Pipe, Terminal::Pty),
-                         [](const auto& info) { return info.param == Terminal::Pty ? "Pty" : "Pipe"; });
+INSTANTIATE_TEST_SUITE_P(Terminals, FaultWalk,
+                         ::testing::Values(Walk{Terminal::Pipe, false}, Walk{Terminal::Pty, false},
+                                           Walk{Terminal::Pipe, true}),
+                         [](const auto& info) {
+                           return std::string(info.param.terminal == Terminal::Pty ? "Pty" : "Pipe") +
+                                  (info.param.passes ? "Passes" : "");
+                         });
 
 }  // namespace
