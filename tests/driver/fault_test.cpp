@@ -62,9 +62,9 @@ struct Journal {
   int failErrno = 0;      // 0: a short write instead of an error
   int notifyFd = -1;      // told before every read of standard input
   int reportFd = -1;
-  bool passes = false;    // the run is --repeat=2
   std::size_t reportWritten = 0, screenWritten = 0;
   int count = 0;
+  bool passes = false;  // the run is one of passes, --repeat=2
   Op ops[kMaxOps];
 };
 
@@ -144,6 +144,8 @@ class SteppingClock final : public platform::InputClock {
   std::uint64_t now_ = 0;
 };
 
+constexpr const char* kPassesArgv[] = {"velkorin", "--repeat=2", nullptr};
+
 // In the child: the recording table, the machine on its stepping clock, the
 // working directory; then the whole program, which ends the process.
 [[noreturn]] void RunProgram(Journal* shared, const fs::path& dir) {
@@ -153,12 +155,8 @@ class SteppingClock final : public platform::InputClock {
   static platform::Pc pc(clock);
   platform::SetMachine(&pc);
   platform::SetIo(platform::OsIo{JournalCreate, JournalRead, JournalWrite, JournalClose});
-  if (shared->passes) {
-    const char* const argv[] = {"velkorin", "--repeat=2", nullptr};
-    _exit(driver::ProgramMain(2, argv));
-  }
   const char* const argv[] = {"velkorin", nullptr};
-  _exit(driver::ProgramMain(1, argv));
+  _exit(shared->passes ? driver::ProgramMain(2, kPassesArgv) : driver::ProgramMain(1, argv));
 }
 
 struct ChildRun {
