@@ -45,8 +45,11 @@ std::string What(const Interval& interval) {
 }  // namespace
 
 Progress::Progress(Write write, Clock clock, std::size_t columns)
-    : write_(std::move(write)), clock_(std::move(clock)), columns_(std::max<std::size_t>(columns, 2)),
-      seconds_(kIntervalsPerPass, -1.0), done_(kIntervalsPerPass, false) {
+    : write_(std::move(write)),
+      clock_(std::move(clock)),
+      columns_(std::max<std::size_t>(columns, 2)),
+      seconds_(kIntervalsPerPass, -1.0),
+      done_(kIntervalsPerPass, false) {
   if (active == nullptr) {
     active = this;
     savedExitProc = platform::ExitProc;

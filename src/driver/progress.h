@@ -51,8 +51,8 @@ class Progress {
   bool drawing_ = true;
   bool started_ = false;
   double start_ = 0;
-  double last_ = 0;              // when the interval being measured began
-  std::size_t lastSlot_ = 0;     // its place in the fixed order
+  double last_ = 0;           // when the interval being measured began
+  std::size_t lastSlot_ = 0;  // its place in the fixed order
   int pass_ = -1;
   std::vector<double> seconds_;  // each interval's last duration, < 0 unknown
   std::vector<bool> done_;       // measured in the current pass
