@@ -21,6 +21,7 @@
 #include "platform/dos.h"
 #include "platform/pc.h"
 #include "platform/runtime.h"
+#include "platform/textfile.h"
 #include "timer/timer.h"
 
 #ifdef VELKORIN_JSON
@@ -41,6 +42,17 @@ void UseCpuClock() {
   static platform::ThreadCpuInputClock clock;
   static platform::Pc pc(clock, platform::Pacing::Host);
   platform::SetMachine(&pc);
+}
+
+// The warning follows the table. A screen on a pipe or a file still holds
+// the table's end in its buffer, so that goes out first; if it cannot, the
+// run ends there with the error it would have ended with anyway, and no
+// warning. A warning that cannot be written is dropped: it is all that
+// standard error would have said.
+void Warn(const std::string& warning) {
+  if (warning.empty()) return;
+  if (const int lost = platform::FlushForExit(platform::Output)) platform::RunError(lost);
+  (void)platform::WriteThrough(2, warning.data(), warning.size());
 }
 
 }  // namespace
@@ -69,12 +81,8 @@ int ProgramMain(int argc, const char* const argv[]) {
   Run(plan);
   progress.reset();
 
-  // The table is complete: a warning about it follows it.
   const std::optional<std::vector<RowVerdict>> verdicts = Verdicts(Measured, line.unstable);
-  if (verdicts) {
-    const std::string warning = UnstableWarning(*verdicts, line.unstable);
-    if (!warning.empty()) (void)platform::WriteThrough(2, warning.data(), warning.size());
-  }
+  if (verdicts) Warn(UnstableWarning(*verdicts, line.unstable));
 #ifdef VELKORIN_JSON
   if (result) {
     ResultHeader header{context, kestral::CoprocessorType, TrialCount, line.clock};

@@ -1,7 +1,9 @@
 #include "driver/progress.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -42,8 +44,11 @@ std::string What(const Interval& interval) {
 
 }  // namespace
 
-Progress::Progress(Write write, Clock clock)
-    : write_(std::move(write)), clock_(std::move(clock)), seconds_(kIntervalsPerPass, -1.0),
+Progress::Progress(Write write, Clock clock, std::size_t columns)
+    : write_(std::move(write)),
+      clock_(std::move(clock)),
+      columns_(std::max<std::size_t>(columns, 2)),
+      seconds_(kIntervalsPerPass, -1.0),
       done_(kIntervalsPerPass, false) {
   if (active == nullptr) {
     active = this;
@@ -110,7 +115,8 @@ void Progress::Before(int pass, int passes, const Interval& interval) {
   Show(Line(pass, passes, interval, now - start_, TimeLeft(pass, passes)));
 }
 
-void Progress::Show(const std::string& text) {
+void Progress::Show(const std::string& line) {
+  const std::string text = line.substr(0, columns_ - 1);
   if (!drawing_ || text == shown_) return;
   if (!write_("\r" + text + "\x1b[K")) drawing_ = false;
   shown_ = text;
@@ -124,13 +130,15 @@ void Progress::Finish() {
 
 std::unique_ptr<Progress> TerminalProgress() {
   if (isatty(2) != 1) return nullptr;
+  winsize size{};
+  const std::size_t columns = ioctl(2, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
   const auto write = [](std::string_view bytes) {
     return platform::WriteThrough(2, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   };
   const auto clock = [] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
   };
-  return std::make_unique<Progress>(write, clock);
+  return std::make_unique<Progress>(write, clock, columns);
 }
 
 }  // namespace driver

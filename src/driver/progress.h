@@ -24,7 +24,9 @@ class Progress {
   // Seconds on a monotonic clock.
   using Clock = std::function<double()>;
 
-  Progress(Write write, Clock clock);
+  // `columns`: the terminal's width; a longer line is cut to one column
+  // less, so that it never wraps and the carriage return reaches its start.
+  Progress(Write write, Clock clock, std::size_t columns = 80);
   ~Progress();
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
@@ -40,16 +42,17 @@ class Progress {
 
  private:
   double TimeLeft(int pass, int passes) const;
-  void Show(const std::string& text);
+  void Show(const std::string& line);
   static void AtExit();
 
   Write write_;
   Clock clock_;
+  std::size_t columns_;
   bool drawing_ = true;
   bool started_ = false;
   double start_ = 0;
-  double last_ = 0;              // when the interval being measured began
-  std::size_t lastSlot_ = 0;     // its place in the fixed order
+  double last_ = 0;           // when the interval being measured began
+  std::size_t lastSlot_ = 0;  // its place in the fixed order
   int pass_ = -1;
   std::vector<double> seconds_;  // each interval's last duration, < 0 unknown
   std::vector<bool> done_;       // measured in the current pass

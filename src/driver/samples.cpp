@@ -34,14 +34,9 @@ long double RunClock::At(timer::TimerValue start, timer::TimerValue stop) {
 }
 
 long double IntervalSamples::Estimated(Estimate estimate) const {
-  // The plain run's single sample and the least need no copy.
-  if (samples_.empty()) return 0;
+  // The plain run's single sample needs no copy: its line is written
+  // between two timed loops.
   if (samples_.size() == 1) return samples_.front().seconds;
-  if (estimate == Estimate::Min) {
-    long double least = samples_.front().seconds;
-    for (const Sample& s : samples_) least = std::min(least, s.seconds);
-    return least;
-  }
   std::vector<long double> seconds;
   seconds.reserve(samples_.size());
   for (const Sample& s : samples_) seconds.push_back(s.seconds);

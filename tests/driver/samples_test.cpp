@@ -18,6 +18,7 @@ TEST(Estimate, LeastAndMedian) {
     std::vector<long double> values;
     long double least, median;
   } cases[] = {
+      // clang-format off
       {{}, 0, 0},
       {{0.25L}, 0.25L, 0.25L},
       {{0.5L, 0.25L}, 0.25L, 0.375L},
@@ -27,6 +28,7 @@ TEST(Estimate, LeastAndMedian) {
       {{2, 2, 7, 2}, 2, 2},
       {{1, 8, 8, 1, 5}, 1, 5},
       {{-0.5L, 0.5L, 1.5L}, -0.5L, 0.5L},
+      // clang-format on
   };
   for (const auto& c : cases) {
     std::vector<long double> v = c.values;
@@ -55,7 +57,8 @@ TEST(RunClock, MomentsFromTheFirstStart) {
       {"across the wrap", {{0xFFFFFF00u, 0x00000100u}, {0x00000180u, 0x00000200u}}, {0, 0x280}},
       {"a read a clock before the last", {{100, 200}, {199, 300}}, {0, 99}},
       {"an interval of over half the range", {{0, 0xF0000000u}, {0xF0000010u, 0xF0000020u}}, {0, 0xF0000010ll}},
-      {"past an hour", {{0, 0xC0000000u}, {0xC0000000u, 0x80000000u}, {0x80000000u, 0x80000001u}},
+      {"past an hour",
+       {{0, 0xC0000000u}, {0xC0000000u, 0x80000000u}, {0x80000000u, 0x80000001u}},
        {0, 0xC0000000ll, 0x180000000ll}},
   };
   for (const auto& c : cases) {

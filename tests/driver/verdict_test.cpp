@@ -69,10 +69,10 @@ class Passes : public ::testing::Test {
 
 TEST_F(Passes, RatiosTakeOffEachPasssCalibration) {
   Fill(2, {0.5L, 0.25L}, {1, 2});
-  Row(0, {1.5L, 1.25L}, {2.5L, 4.25L});                 // LN, base: 2/1, 4/1
-  Row(5, {2, 1.5L}, {3, 2.5L});                         // Expo, twice the base: 2/1, 2/1
-  Row(14, {3, 4}, {5, 7}, {1, 2});                      // CEIL, own: 4/2, 5/2
-  Row(22, {2, 3}, {4, 8});                              // COSH, hyperbolic: 3/1, 6/1
+  Row(0, {1.5L, 1.25L}, {2.5L, 4.25L});  // LN, base: 2/1, 4/1
+  Row(5, {2, 1.5L}, {3, 2.5L});          // Expo, twice the base: 2/1, 2/1
+  Row(14, {3, 4}, {5, 7}, {1, 2});       // CEIL, own: 4/2, 5/2
+  Row(22, {2, 3}, {4, 8});               // COSH, hyperbolic: 3/1, 6/1
   EXPECT_EQ(driver::PassRatios(*m_, 0), (std::vector<long double>{2, 4}));
   EXPECT_EQ(driver::PassRatios(*m_, 5), (std::vector<long double>{2, 2}));
   EXPECT_EQ(driver::PassRatios(*m_, 14), (std::vector<long double>{2, 2.5L}));
