@@ -94,12 +94,9 @@ std::optional<Verdict> FileVerdict(const json& row, const std::string& where, do
   const json& stable = Member(row, "stable", where);
   if (spread.is_null() && stable.is_null()) return std::nullopt;
   Verdict v{0, false, limit};
-  if (spread.is_number())
-    v.spread = spread.get<double>();
-  else if (spread == "INF")
-    v.spread = std::numeric_limits<double>::infinity();
-  else
-    throw FormatError{where + ": \"spread\" is neither a number nor INF"};
+  if (spread.is_number()) v.spread = spread.get<double>();
+  else if (spread == "INF") v.spread = std::numeric_limits<double>::infinity();
+  else throw FormatError{where + ": \"spread\" is neither a number nor INF"};
   if (!stable.is_boolean()) throw FormatError{where + ": \"stable\" is neither true nor false"};
   v.unstable = !stable.get<bool>();
   return v;
@@ -139,8 +136,7 @@ Row ReadRow(const json& row, std::size_t index, const RunFacts& run) {
   out.sys = Field{TimeText(sys), sys};
   out.ratio = Ratio(row, where);
 
-  std::vector<double> cal =
-      Samples(Member(row, "calibration", where), "samples", where + " calibration", run.version);
+  std::vector<double> cal = Samples(Member(row, "calibration", where), "samples", where + " calibration", run.version);
   const json& samples = Member(row, "samples", where);
   std::vector<double> libs = Samples(samples, "library", where + " samples", run.version);
   std::vector<double> refs = Samples(samples, "reference", where + " samples", run.version);
@@ -150,10 +146,8 @@ Row ReadRow(const json& row, std::size_t index, const RunFacts& run) {
                       " reference and " + std::to_string(cal.size()) + " calibration samples; the run's repeat is " +
                       std::to_string(k)};
   for (std::size_t i = 0; i < k; ++i) out.repetitions.push_back((refs[i] - cal[i]) / (libs[i] - cal[i]));
-  if (run.version == 2)
-    out.verdict = FileVerdict(row, where, run.limit);
-  else if (k > 1)
-    out.verdict = WorkedOutVerdict(out.repetitions);
+  if (run.version == 2) out.verdict = FileVerdict(row, where, run.limit);
+  else if (k > 1) out.verdict = WorkedOutVerdict(out.repetitions);
   return out;
 }
 

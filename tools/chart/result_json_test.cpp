@@ -230,10 +230,8 @@ TEST(ParseResultJson, PassesAndTheirVerdicts) {
     bool unstable;
   } cases[] = {
       {"LN", 2, {2, 2, 2, 2.5}, 1.25, false},  // at the limit is not above it
-      {"Expo", 2, {2, 2, 2, 2}, 1, false},
-      {"FMOD", 2, {2, 2, 0.5, 2}, 4, true},
-      {"POLY", -4, {2, -4, 2, 2}, inf, true},
-      {"COSH", 3, {3, 3, 3, 3.25}, 3.25 / 3, false},
+      {"Expo", 2, {2, 2, 2, 2}, 1, false},    {"FMOD", 2, {2, 2, 0.5, 2}, 4, true},
+      {"POLY", -4, {2, -4, 2, 2}, inf, true}, {"COSH", 3, {3, 3, 3, 3.25}, 3.25 / 3, false},
   };
   for (const Case& c : cases) {
     const chart::Row& row = RowOf(r, c.label);
@@ -323,7 +321,8 @@ TEST(RenderSvg, UnstableRowsAreHatchedWithTheirSpreadInTheTooltip) {
       {"LN", "<rect class=\"bar\"",
        "K=4 passes: median 2.000, min 2.000, max 2.500; spread 1.250 (max/min of the per-pass ratios): stable, "
        "within the limit 1.25"},
-      {"FMOD", "<rect class=\"bar unstable\"", "spread 4.000 (max/min of the per-pass ratios): unstable, above the limit"},
+      {"FMOD", "<rect class=\"bar unstable\"",
+       "spread 4.000 (max/min of the per-pass ratios): unstable, above the limit"},
       {"POLY", "<g class=\"bar marked unstable\"", "spread INF (max/min of the per-pass ratios): unstable"},
       {"COSH", "<rect class=\"bar\"", "spread 1.083"},
   };
