@@ -30,6 +30,20 @@ if [ "$bars" -ne 56 ]; then
 fi
 charts=(chart)
 
+# A reader that stops early (| head) ends the chart with a message and
+# status 1, not by SIGPIPE: forty reports, some 200 kB, are more than a
+# pipe holds.
+many=()
+for i in $(seq 40); do many+=("$report=$i"); done
+set +o pipefail
+"$chart" "${many[@]}" 2>"$work/err" | head -c 10 >/dev/null
+status=${PIPESTATUS[0]}
+set -o pipefail
+if [ "$status" -ne 1 ] || ! grep -q 'cannot write the standard output' "$work/err"; then
+  echo "a closed pipe: expected status 1 and a message, got status $status: $(cat "$work/err")"
+  exit 1
+fi
+
 n=0
 for result in "$@"; do
   name=whiskers-$((++n))

@@ -8,6 +8,8 @@
 // draws each bar's spread over the K repetitions as a whisker, and hatches
 // the rows whose spread is above the run's limit. The SVG goes to OUT.svg or
 // to standard output.
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -33,6 +35,9 @@ int Usage(std::FILE* to, int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away (| head) is a failed write, reported, not a
+  // death by SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<chart::Report> reports;
   const char* out_path = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -75,7 +80,10 @@ int main(int argc, char** argv) {
     }
   } else {
     std::cout << svg;
-    if (!std::cout.flush()) return 1;
+    if (!std::cout.flush()) {
+      std::fprintf(stderr, "velkorin-chart: cannot write the standard output: %s\n", std::strerror(errno));
+      return 1;
+    }
   }
   return 0;
 }
