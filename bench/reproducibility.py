@@ -526,7 +526,7 @@ def context_line(doc):
 
 def cpu_line(cpu):
     return (f"CPU time of a run (user + system): median {statistics.median(cpu):.2f} s, "
-            f"{min(cpu):.2f}..{max(cpu):.2f} s over {len(cpu)} runs.")
+            f"{min(cpu):.2f}..{max(cpu):.2f} s over {len(cpu)} run{'s' if len(cpu) != 1 else ''}.")
 
 
 def as_figures(doc, recompute):
