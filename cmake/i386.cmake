@@ -30,8 +30,11 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_CROSSCOMPILING FALSE)
 
-set(CMAKE_C_FLAGS_INIT "-m32 -march=i686")
-set(CMAKE_CXX_FLAGS_INIT "-m32 -march=i686")
+# The target's flags; the consumer tests build their outside programs with
+# them too.
+set(VELKORIN_TARGET_FLAGS -m32 -march=i686)
+list(JOIN VELKORIN_TARGET_FLAGS " " CMAKE_C_FLAGS_INIT)
+set(CMAKE_CXX_FLAGS_INIT "${CMAKE_C_FLAGS_INIT}")
 
 # find_library, find_path and find_package look in the i386 multiarch
 # directories; the x86-64 ones are ignored outright, so that a missing i386
@@ -42,6 +45,11 @@ set(CMAKE_IGNORE_PATH
   /lib/x86_64-linux-gnu
   /usr/lib/x86_64-linux-gnu/cmake
   /usr/include/x86_64-linux-gnu)
+
+# Installed (and packed) into Debian's multiarch directory for i386, where
+# the 32-bit toolchain, CMake and pkg-config look for 32-bit libraries, and
+# beside an x86-64 install instead of over it.
+set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries (lib)")
 
 # Before CMake's own compiler test (whose failure names no package): can the
 # compiler build and link a 32-bit C++ program? Once per configure; the
@@ -60,9 +68,8 @@ if(NOT velkorin_i386_checked AND NOT CMAKE_IN_TRY_COMPILE)
   file(WRITE ${velkorin_probe}.cpp "#include <cstdio>\n#include <cmath>\n"
        "static_assert(sizeof(void*) == 4, \"not a 32-bit target\");\n"
        "int main() { std::printf(\"%Lg\", sqrtl(2.0L)); }\n")
-  separate_arguments(velkorin_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS_INIT}")
   execute_process(
-    COMMAND ${velkorin_cxx} ${velkorin_flags} ${velkorin_probe}.cpp -o ${velkorin_probe}
+    COMMAND ${velkorin_cxx} ${VELKORIN_TARGET_FLAGS} ${velkorin_probe}.cpp -o ${velkorin_probe}
     RESULT_VARIABLE velkorin_rc OUTPUT_VARIABLE velkorin_out ERROR_VARIABLE velkorin_out)
   if(NOT velkorin_rc EQUAL 0)
     message(FATAL_ERROR
