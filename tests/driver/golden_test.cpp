@@ -60,9 +60,7 @@ constexpr int kDraws = 100000;
 // Where to write the data instead of checking it; unset for a check.
 const char* WriteDir() { return std::getenv("VELKORIN_GOLDEN_WRITE"); }
 
-std::string Golden(const std::string& name) {
-  return harness::ReadFile(fs::path(GOLDEN_DIR) / name);
-}
+std::string Golden(const std::string& name) { return harness::ReadFile(fs::path(GOLDEN_DIR) / name); }
 
 // Checks `got` against the data file, or writes it there.
 void ExpectGolden(const std::string& name, const std::string& got) {
@@ -202,8 +200,8 @@ class GoldenRun : public harness::WorkDir {
     savedOutput_ = platform::Output;
     savedExit_ = platform::ExitProc;
     platform::Output.device = true;
-    platform::SetIo(platform::OsIo{platform::PosixIo().create, platform::PosixIo().read, KeepScreen,
-                                   platform::PosixIo().close});
+    platform::SetIo(
+        platform::OsIo{platform::PosixIo().create, platform::PosixIo().read, KeepScreen, platform::PosixIo().close});
     screen = &screenText_;
     driver::ScriptTrialCount(2);
   }

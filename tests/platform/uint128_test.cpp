@@ -33,11 +33,11 @@ TEST(Uint128, MultipliesIntoAllBits) {
   };
   const Case cases[] = {
       {kMax64, kMax64, {0xFFFFFFFFFFFFFFFE, 0x0000000000000001}},              // the largest product
-      {0x00000000FFFFFFFF, 0x0000000100000001, {0x0, 0xFFFFFFFFFFFFFFFF}},      // fills the low half exactly
+      {0x00000000FFFFFFFF, 0x0000000100000001, {0x0, 0xFFFFFFFFFFFFFFFF}},     // fills the low half exactly
       {kMax64, 0x0000000100000001, {0x0000000100000000, 0xFFFFFFFEFFFFFFFF}},  // carries out of the middle column
       {0x8000000000000000, 0x2, {0x1, 0x0}},                                   // the top bit into the high half
       {0x0, kMax64, {0x0, 0x0}},
-      {0xFFFFFFFF00000000, 0xFFFFFFFF00000000, {0xFFFFFFFE00000001, 0x0}},     // high 32-bit digits only
+      {0xFFFFFFFF00000000, 0xFFFFFFFF00000000, {0xFFFFFFFE00000001, 0x0}},  // high 32-bit digits only
       {0x00000000FFFFFFFF, 0xFFFFFFFF00000000, {0x00000000FFFFFFFE, 0x0000000100000000}},
       {0x000000FFFFFFFFFF, 0x000000FFFFFFFFFF, {0x000000000000FFFF, 0xFFFFFE0000000001}},  // two 40-bit mantissas
       {0x0000008000000000, 0x0000008000000001, {0x0000000000004000, 0x0000008000000000}},
@@ -57,13 +57,12 @@ TEST(Uint128, AddsAndSubtractsWithCarries) {
     Uint128 a, b, sum;
   };
   const Case cases[] = {
-      {{0x0, kMax64}, {0x0, 0x1}, {0x1, 0x0}},                        // carry into the high half
-      {kMax, {0x0, 0x1}, {0x0, 0x0}},                                 // wraps to 0
+      {{0x0, kMax64}, {0x0, 0x1}, {0x1, 0x0}},  // carry into the high half
+      {kMax, {0x0, 0x1}, {0x0, 0x0}},           // wraps to 0
       {kMax, kMax, {kMax64, 0xFFFFFFFFFFFFFFFE}},
       {{0x1, kMax64}, {0x0, kMax64}, {0x2, 0xFFFFFFFFFFFFFFFE}},
       {{0x8000000000000000, 0x0}, {0x8000000000000000, 0x0}, {0x0, 0x0}},  // carry out of the top, dropped
-      {{0x0123456789ABCDEF, 0xFEDCBA9876543210}, {0x0FEDCBA987654321, 0x0123456789ABCDF0},
-       {0x1111111111111111, 0x0}},
+      {{0x0123456789ABCDEF, 0xFEDCBA9876543210}, {0x0FEDCBA987654321, 0x0123456789ABCDF0}, {0x1111111111111111, 0x0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("a=" + Hex(c.a) + " b=" + Hex(c.b));
@@ -89,7 +88,9 @@ TEST(Uint128, ShiftsAcrossTheHalves) {
       {kMax, 127, {0x8000000000000000, 0x0}, {0x0, 0x1}},
       {{0x0, 0x1}, 127, {0x8000000000000000, 0x0}, {0x0, 0x0}},
       {{0x8000000000000000, 0x0}, 127, {0x0, 0x0}, {0x0, 0x1}},
-      {{0x0123456789ABCDEF, 0xFEDCBA9876543210}, 4, {0x123456789ABCDEFF, 0xEDCBA98765432100},
+      {{0x0123456789ABCDEF, 0xFEDCBA9876543210},
+       4,
+       {0x123456789ABCDEFF, 0xEDCBA98765432100},
        {0x00123456789ABCDE, 0xFFEDCBA987654321}},
       {{0x0123456789ABCDEF, 0xFEDCBA9876543210}, 60, {0xFFEDCBA987654321, 0x0}, {0x0, 0x123456789ABCDEFF}},
       {{0x0123456789ABCDEF, 0xFEDCBA9876543210}, 68, {0xEDCBA98765432100, 0x0}, {0x0, 0x00123456789ABCDE}},
@@ -148,7 +149,7 @@ TEST(Uint128, BitWidthAndOrder) {
     int width;
   };
   const Case cases[] = {
-      {{0x0, 0x0}, 0},   {{0x0, 0x1}, 1},   {{0x0, 0x3}, 2},  {{0x0, 0x8000000000000000}, 64},
+      {{0x0, 0x0}, 0},     {{0x0, 0x1}, 1},  {{0x0, 0x3}, 2},  {{0x0, 0x8000000000000000}, 64},
       {{0x0, kMax64}, 64}, {{0x1, 0x0}, 65}, {{0x1, 0x1}, 65}, {{0x8000000000000000, 0x0}, 128},
       {kMax, 128},
   };
@@ -167,9 +168,7 @@ TEST(Uint128, BitWidthAndOrder) {
 using Native = unsigned __int128;
 
 Native ToNative(Uint128 v) { return Native{v.high} << 64 | v.low; }
-Uint128 FromNative(Native v) {
-  return {static_cast<std::uint64_t>(v >> 64), static_cast<std::uint64_t>(v)};
-}
+Uint128 FromNative(Native v) { return {static_cast<std::uint64_t>(v >> 64), static_cast<std::uint64_t>(v)}; }
 
 // Random operands of every bit length (so that short divisors and operands
 // with empty halves come up as often as full ones) against the built-in
@@ -191,8 +190,8 @@ TEST(Uint128, AgreesWithTheBuiltInType) {
     const std::uint64_t y = operand(static_cast<int>(random() % 65));
     const std::uint64_t d = std::max<std::uint64_t>(operand(1 + static_cast<int>(random() % 64)), 1);
     const int n = static_cast<int>(random() % 128);
-    const std::string where = "a=" + Hex(a) + " b=" + Hex(b) + " x=" + Hex(x) + " y=" + Hex(y) +
-                              " d=" + Hex(d) + " n=" + std::to_string(n);
+    const std::string where = "a=" + Hex(a) + " b=" + Hex(b) + " x=" + Hex(x) + " y=" + Hex(y) + " d=" + Hex(d) +
+                              " n=" + std::to_string(n);
     ASSERT_EQ(Hex(a + b), Hex(FromNative(ToNative(a) + ToNative(b)))) << where;
     ASSERT_EQ(Hex(a - b), Hex(FromNative(ToNative(a) - ToNative(b)))) << where;
     ASSERT_EQ(Hex(a << n), Hex(FromNative(ToNative(a) << n))) << where;
