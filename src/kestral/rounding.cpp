@@ -117,8 +117,23 @@ long double HYPOT(DoubleArg x, DoubleArg y) {
 // x * 2^e by FSCALE, exact unless the result leaves the extended range
 // (then an infinity, a denormal or zero). Every 16-bit e is within the
 // scale range of the 80287 and later. 2 registers.
+// On 32-bit x86 e is loaded as the 32-bit integer of the same value (FILDL,
+// the same e on the stack): GCC copies a 16-bit argument into its frame
+// first, and released the 4-byte slot of a 16-bit copy with a POP, a load
+// that cannot be forwarded from the 2-byte store and stalled every call.
 long double LDEXP(DoubleArg x, std::int16_t e) {
   long double r;
+#if defined(__i386__)
+  const std::int32_t wide = e;
+  asm volatile(
+      "fildl %[e]\n\t"        // st: e
+      "fldl %[x]\n\t"         // st: x, e
+      "fscale\n\t"            // st: x * 2^e, e
+      "fstp %%st(1)"          // st: x * 2^e
+      : "=t"(r)
+      : [x] "m"(x), [e] "m"(wide)
+      : "st(1)");
+#else
   asm volatile(
       "filds %[e]\n\t"        // st: e
       "fldl %[x]\n\t"         // st: x, e
@@ -127,6 +142,7 @@ long double LDEXP(DoubleArg x, std::int16_t e) {
       : "=t"(r)
       : [x] "m"(x), [e] "m"(e)
       : "st(1)");
+#endif
   return r;
 }
 
