@@ -58,7 +58,7 @@ constexpr int kNoFault = -1;
 struct Journal {
   int failIndex = kNoFault;
   int failErrno = 0;      // 0: a short write instead of an error
-  int notifyFd = -1;      // told before every read of standard input
+  int notifyFd = -1;      // told before every wait for standard input
   int reportFd = -1;
   std::size_t reportWritten = 0, screenWritten = 0;
   int count = 0;
@@ -96,7 +96,6 @@ int JournalCreate(const char* path) {
 
 ssize_t JournalRead(int fd, void* buf, std::size_t n) {
   Op& op = Record(IoOp::Read, fd, n);
-  if (fd == 0 && journal->notifyFd >= 0) (void)!::write(journal->notifyFd, "r", 1);
   if (FailsNow()) {
     errno = journal->failErrno;
     return op.result = -1;
@@ -118,6 +117,14 @@ ssize_t JournalWrite(int fd, const void* buf, std::size_t n) {
   if (w > 0 && fd == journal->reportFd) journal->reportWritten += static_cast<std::size_t>(w);
   if (w > 0 && fd == 1) journal->screenWritten += static_cast<std::size_t>(w);
   return op.result = w;
+}
+
+// The runtime waits for input in poll and reads it once it is there: the
+// wait is the moment to type.
+int JournalPoll(pollfd* fds, nfds_t n, int timeoutMs) {
+  if (n > 0 && fds[0].fd == 0 && (fds[0].events & POLLIN) != 0 && journal->notifyFd >= 0)
+    (void)!::write(journal->notifyFd, "r", 1);
+  return platform::PosixIo().poll(fds, n, timeoutMs);
 }
 
 int JournalClose(int fd) {
@@ -149,7 +156,7 @@ class SteppingClock final : public platform::InputClock {
   static SteppingClock clock;
   static platform::Pc pc(clock);
   platform::SetMachine(&pc);
-  platform::SetIo(platform::OsIo{JournalCreate, JournalRead, JournalWrite, JournalClose});
+  platform::SetIo(platform::OsIo{JournalCreate, JournalRead, JournalWrite, JournalClose, JournalPoll});
   const char* const argv[] = {"velkorin", nullptr};
   _exit(driver::ProgramMain(1, argv));
 }
