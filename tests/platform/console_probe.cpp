@@ -10,7 +10,8 @@
 //                         read and a key at end of input, all on redirected
 //                         handles, Halt(0)
 //   console_probe held-key   on a redirected standard output, text left in
-//                         the buffer, then a key read
+//                         the buffer (an item, the statement not ended), then
+//                         a key read, which hands it over first
 //   console_probe held-exit  the same text, then Halt(0), whose exit flush
 //                         hands it over
 //
@@ -101,10 +102,11 @@ void Pipe() {
   platform::Halt(0);
 }
 
-// Less than the runtime's buffer, so it stays there until the exit.
+// Less than the runtime's buffer, and no end of statement, so it stays there
+// even on a live destination.
 void Held(bool thenKey) {
   markExit = false;
-  platform::Write(Output, "held text");
+  platform::WriteItem(Output, "held text");
   if (thenKey) ReadKey();
   platform::Halt(0);
 }

@@ -247,10 +247,10 @@ TEST(ConsolePipes, KeyReadTakesOneByte) {
 }
 
 // Standard output a pipe that takes no more bytes, the probe's text still in
-// the runtime's buffer. A stop signal at the key read ends the program
-// without waiting to hand that text over; one that interrupts the exit flush
-// ends it there. Either way nothing of the text is written and the exit code
-// is the signal's.
+// the runtime's buffer. The key read hands that text over before it waits
+// for the key, and the exit flush hands it over too; a stop signal while
+// either waits for the pipe ends the program there. Either way nothing of the
+// text is written and the exit code is the signal's.
 TEST(ConsolePipes, StopSignalEndsTheProgramWhileTheScreenTakesNothing) {
   const int signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
   for (const char* mode : {"held-key", "held-exit"}) {
