@@ -171,9 +171,14 @@ int ReadOneByte() {
   RunError(DosErrorFromErrno(errno, IoOp::Read));
 }
 
-// A read of the terminal by a background job must meet the terminal's job
-// control, which a wait in poll never does.
-bool ReadStopsInTheBackground(int fd) { return fd == 0 && StdinIsTerminal() && !InForeground(); }
+// A read of the controlling terminal by a background job must meet the
+// terminal's job control, which a wait in poll never does. (A terminal that
+// is not the controlling one has no foreground group to ask for.)
+bool ReadStopsInTheBackground(int fd) {
+  if (fd != 0 || !StdinIsTerminal()) return false;
+  const pid_t foreground = tcgetpgrp(0);
+  return foreground >= 0 && foreground != getpgrp();
+}
 
 }  // namespace
 

@@ -14,6 +14,8 @@
 //                         a key read, which hands it over first
 //   console_probe held-exit  the same text, then Halt(0), whose exit flush
 //                         hands it over
+//   console_probe big-write  256 KiB to standard output in one write, more
+//                         than a pipe holds, then Halt(0)
 //
 // Every way out through the exit chain writes "[exit]" to handle 1, except
 // in the held modes, whose standard output may not take a byte.
@@ -23,6 +25,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
@@ -111,6 +114,13 @@ void Held(bool thenKey) {
   platform::Halt(0);
 }
 
+void BigWrite() {
+  markExit = false;
+  const std::string bytes(256 * 1024, 'b');
+  platform::WriteThrough(1, bytes.data(), bytes.size());
+  platform::Halt(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,5 +133,6 @@ int main(int argc, char** argv) {
   if (mode == "pipe") Pipe();
   if (mode == "held-key") Held(true);
   if (mode == "held-exit") Held(false);
+  if (mode == "big-write") BigWrite();
   return 2;
 }
