@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds the project four times (optimised;
-# with AddressSanitizer and UndefinedBehaviorSanitizer for the runtime, timer
-# and driver; optimised with shared libraries for the library and its
-# consumers; with ThreadSanitizer for the library), and runs the tests of
-# each build.
+# Installs what the tests need, then builds and tests the configurations of
+# CMakePresets.json that CI runs, each as a developer would with
+#   cmake --preset NAME && cmake --build --preset NAME && ctest --preset NAME
+# release: optimised, everything, every test; asan-ubsan: AddressSanitizer and
+# UndefinedBehaviorSanitizer for the runtime, timer and driver; shared: the
+# libraries shared, for the library and its consumers; tsan: ThreadSanitizer
+# for the library; fuzz: the runtime's libFuzzer targets (clang), each for a
+# bounded time. The presets hold each build's options, what it builds and
+# which tests it runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libmpfr-dev libgmp-dev
-          libbenchmark-dev libxml2-utils python3 dpkg-dev pkg-config groff-base nlohmann-json3-dev)
+          libbenchmark-dev libxml2-utils python3 dpkg-dev pkg-config groff-base nlohmann-json3-dev clang-format-14)
 # The chart's rendering check uses Chromium where it can be had; without it
 # that one step is skipped.
 optional=(chromium)
@@ -28,30 +32,19 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+# preset NAME [ctest options]: one configuration configured, built and tested.
+preset() {
+  local name=$1
+  shift
+  cmake --preset "$name"
+  cmake --build --preset "$name" -j "$jobs"
+  ctest --preset "$name" "$@"
+}
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKORIN_SANITIZE=ON
-cmake --build build-sanitize -j "$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 600 -L 'platform|timer|driver'
-
-# The libraries shared (BUILD_SHARED_LIBS=ON): the library's tests against
-# libkestral.so and libreference.so, and the consumers of the shared install.
-cmake -S . -B build-shared -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
-cmake --build build-shared -j "$jobs"
-ctest --test-dir build-shared --output-on-failure -j "$jobs" --timeout 600 -L 'consumer|kestral|reference'
-
-# The library's suites, the threaded one among them, with ThreadSanitizer;
-# only what they need is built. The death tests expect the coprocessor's
-# SIGFPE to end the child, so the sanitizer leaves that signal alone. The
-# instrumentation's calls make the compiler spill x87 values around them, so
-# SINCOS's compatible path needs fewer registers than its budget there: the
-# budget's lower bound is checked in the optimised build only.
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORIN_SANITIZE_THREAD=ON
-cmake --build build-tsan -j "$jobs" --target kestral_tests
-TSAN_OPTIONS=handle_sigfpe=0 ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 -L kestral \
-  -E '^Paths/TrigTest\.StaysWithinRegisterBudget/2$'
-
-# The fuzz targets (clang with libFuzzer), each for a bounded time.
-tests/fuzz/run.sh
+preset release -j "$jobs"
+preset asan-ubsan -j "$jobs"
+preset shared -j "$jobs"
+preset tsan -j "$jobs"
+# Three fuzz targets at a time whatever the machine, as the preset says: each
+# runs for its fixed time.
+preset fuzz

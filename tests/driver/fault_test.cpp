@@ -13,7 +13,9 @@
 //
 // The child runs on a stepping clock, so every run makes the same calls with
 // the same bytes and the report of the recording run is the one every other
-// run must be a prefix of.
+// run must be a prefix of. The walk is made of the plain run, and through
+// pipes also of a run of passes, which writes its header and rows after the
+// last pass.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -62,6 +64,7 @@ struct Journal {
   int reportFd = -1;
   std::size_t reportWritten = 0, screenWritten = 0;
   int count = 0;
+  bool passes = false;  // the run is one of passes, --repeat=2
   Op ops[kMaxOps];
 };
 
@@ -148,6 +151,8 @@ class SteppingClock final : public platform::InputClock {
   std::uint64_t now_ = 0;
 };
 
+constexpr const char* kPassesArgv[] = {"velkorin", "--repeat=2", nullptr};
+
 // In the child: the recording table, the machine on its stepping clock, the
 // working directory; then the whole program, which ends the process.
 [[noreturn]] void RunProgram(Journal* shared, const fs::path& dir) {
@@ -158,7 +163,7 @@ class SteppingClock final : public platform::InputClock {
   platform::SetMachine(&pc);
   platform::SetIo(platform::OsIo{JournalCreate, JournalRead, JournalWrite, JournalClose, JournalPoll});
   const char* const argv[] = {"velkorin", nullptr};
-  _exit(driver::ProgramMain(1, argv));
+  _exit(shared->passes ? driver::ProgramMain(2, kPassesArgv) : driver::ProgramMain(1, argv));
 }
 
 struct ChildRun {
@@ -298,7 +303,12 @@ Target TargetOf(const Op& op, int reportFd) {
   return Target::Other;
 }
 
-class FaultWalk : public ::testing::TestWithParam<Terminal> {
+struct Walk {
+  Terminal terminal;
+  bool passes;
+};
+
+class FaultWalk : public ::testing::TestWithParam<Walk> {
  protected:
   void SetUp() override {
     void* area = mmap(nullptr, sizeof(Journal), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -326,8 +336,9 @@ class FaultWalk : public ::testing::TestWithParam<Terminal> {
 };
 
 TEST_P(FaultWalk, EveryFailedOperationStopsTheRunAndKeepsTheReportPrefix) {
-  const Terminal terminal = GetParam();
+  const Terminal terminal = GetParam().terminal;
   const bool pty = terminal == Terminal::Pty;
+  shared_->passes = GetParam().passes;
 
   shared_->failIndex = kNoFault;
   const ChildRun complete = RunOnce(shared_, FreshDir(), terminal);
@@ -433,7 +444,12 @@ TEST_P(FaultWalk, EveryFailedOperationStopsTheRunAndKeepsTheReportPrefix) {
     EXPECT_GT(perTarget[static_cast<int>(t)], 0) << "no operation of kind " << static_cast<int>(t) << " was failed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, FaultWalk, ::testing::Values(Terminal::Pipe, Terminal::Pty),
-                         [](const auto& info) { return info.param == Terminal::Pty ? "Pty" : "Pipe"; });
+INSTANTIATE_TEST_SUITE_P(Terminals, FaultWalk,
+                         ::testing::Values(Walk{Terminal::Pipe, false}, Walk{Terminal::Pty, false},
+                                           Walk{Terminal::Pipe, true}),
+                         [](const auto& info) {
+                           return std::string(info.param.terminal == Terminal::Pty ? "Pty" : "Pipe") +
+                                  (info.param.passes ? "Passes" : "");
+                         });
 
 }  // namespace
