@@ -35,10 +35,10 @@ constexpr int kMaxReads = 16;
 
 // Shared with the child.
 struct Journal {
-  int notifyFd = -1;        // told each time the program waits for standard input
-  std::size_t handed = 0;   // bytes of standard output that the OS took
+  int notifyFd = -1;       // told each time the program waits for standard input
+  std::size_t handed = 0;  // bytes of standard output that the OS took
   char screen[kScreenBytes] = {};
-  int reads = 0;            // reads of standard input, and at each:
+  int reads = 0;  // reads of standard input, and at each:
   std::size_t asked[kMaxReads] = {};
   std::size_t handedAt[kMaxReads] = {};
   bool countRead = false;   // the read of the trial count has come
@@ -235,7 +235,8 @@ TEST_F(TwoPipes, EachQuestionArrivesBeforeItsAnswerIsWanted) {
   } exchange[] = {{box, "k"}, {box + kPrompt, "3\n"}};
   std::string screen, errText;
   for (const auto& step : exchange) {
-    Pump({{out[0], &screen}}, Clock::now() + std::chrono::seconds(10), [&] { return screen.size() >= step.asked.size(); });
+    Pump({{out[0], &screen}}, Clock::now() + std::chrono::seconds(10),
+         [&] { return screen.size() >= step.asked.size(); });
     ASSERT_EQ(screen, step.asked) << "the screen when the program waits";
     ASSERT_EQ(write(in[1], step.answer, std::strlen(step.answer)), static_cast<ssize_t>(std::strlen(step.answer)));
   }

@@ -30,7 +30,7 @@ struct Race {
   Target target = Target::KeyRead;
   int ordinal = 0;  // the wait on the target that the signal comes before, from 0
   int signo = 0;
-  int waits = 0;    // waits on the target so far
+  int waits = 0;  // waits on the target so far
   bool raised = false;
 };
 
@@ -42,11 +42,9 @@ bool IsTarget(const pollfd& p) {
   switch (race->target) {
     case Target::ScreenWrite:  // once the run has created its report
       return reportOpen && p.fd == 1 && (p.events & POLLOUT) != 0;
-    case Target::ReportWrite:
-      return reportOpen && p.fd == report.handle && (p.events & POLLOUT) != 0;
+    case Target::ReportWrite: return reportOpen && p.fd == report.handle && (p.events & POLLOUT) != 0;
     case Target::KeyRead:
-    case Target::CountRead:
-      return p.fd == 0 && (p.events & POLLIN) != 0;
+    case Target::CountRead: return p.fd == 0 && (p.events & POLLIN) != 0;
   }
   return false;
 }
@@ -120,7 +118,8 @@ TEST_F(StopRace, SignalJustBeforeAWaitEndsItAtOnce) {
 
       std::string shown, errText;
       const auto deadline = Clock::now() + std::chrono::seconds(10);
-      Pump({{c.target == Target::ScreenWrite ? -1 : screen[0], &shown}, {err[0], &errText}}, deadline, [] { return false; });
+      Pump({{c.target == Target::ScreenWrite ? -1 : screen[0], &shown}, {err[0], &errText}}, deadline,
+           [] { return false; });
       const int code = Reap(pid, deadline);
       close(in[1]);
       close(err[0]);
