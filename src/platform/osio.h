@@ -18,8 +18,8 @@ struct OsIo {
   ssize_t (*read)(int fd, void* buf, std::size_t n);
   ssize_t (*write)(int fd, const void* buf, std::size_t n);
   int (*close)(int fd);
-  // Where the runtime waits for a descriptor to be ready (see stopwait.h);
-  // it never sleeps in the other calls.
+  // Where the runtime waits for a descriptor to be ready (see stopwait.h):
+  // its reads and writes come once poll has found the descriptor ready.
   int (*poll)(pollfd* fds, nfds_t n, int timeoutMs) = ::poll;
 };
 

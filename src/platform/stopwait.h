@@ -7,7 +7,12 @@
 // write: it waits in poll, on the descriptor and on the read end of a pipe
 // that the handler writes one byte into (the self-pipe), and reads or writes
 // only once the descriptor is ready. A stop signal at any moment before the
-// wait, or during it, ends the wait.
+// wait, or during it, ends the wait. Once poll has found room in a pipe or a
+// FIFO, a write of the runtime's size (a buffer, a cursor move) goes in
+// whole without sleeping. A terminal may take only part of it and keep the
+// rest waiting: a stop signal during that wait cuts it short, but one in the
+// instant between the poll and the write is acted on only once the terminal
+// has taken the rest (or at a second signal).
 #pragma once
 
 #include <poll.h>
