@@ -27,8 +27,9 @@ ssize_t PosixRead(int fd, void* buf, std::size_t n) { return ::read(fd, buf, n);
 // fails or the OS accepts nothing more, which the caller takes as a write
 // error, or when a signal interrupts it (errno EINTR): a write that waits for
 // a reader that does not read must not outlive a signal that stops the
-// program, so the caller decides whether to go on. A part is cut short by a
-// signal, so the wait before the next one also ends at a stop that came then.
+// program, so the caller decides whether to go on. A part comes back short
+// when a signal cut it, so the wait for room before the next part ends at a
+// stop signal too (see stopwait.h).
 ssize_t PosixWrite(int fd, const void* buf, std::size_t n) {
   const auto* bytes = static_cast<const char*>(buf);
   std::size_t done = 0;
