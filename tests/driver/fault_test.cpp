@@ -426,8 +426,8 @@ TEST_P(FaultWalk, EveryFailedOperationStopsTheRunAndKeepsTheReportPrefix) {
       if (pty) {
         EXPECT_TRUE(run.terminalRestored);
       } else {
-        // Standard output on a pipe is buffered too: on the way out the runtime
-        // hands over what it still holds.
+        // On the way out the runtime hands over what the screen's buffer still
+        // holds (on a pipe, read live, only text of a statement not yet ended).
         std::size_t shown = op.screenWritten + op.screenBuffered;
         if (target == Target::ScreenWrite) shown = op.screenWritten + (fault.err == 0 ? op.asked / 2 : 0);
         EXPECT_EQ(run.out, complete.out.substr(0, shown));
