@@ -1,5 +1,7 @@
 #include "driver/args.h"
 
+#include <charconv>
+#include <cmath>
 #include <optional>
 #include <string_view>
 
@@ -15,6 +17,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: velkorin [--coprocessor=none|8087|80287|80387] [--repeat=K] [--clock=wall|cpu]\n"
+    "                [--estimate=min|median] [--unstable=X] [--shuffle[=SEED]]\n"
     "                [--trials=N] [--json=FILE]\n"
     "       velkorin --help | --version\n"
     "\n"
@@ -22,10 +25,18 @@ constexpr const char* kUsage =
     "writes the times and their ratio to the screen and to VELKORIN.DAT.\n"
     "\n"
     "  --coprocessor=TYPE  identify the coprocessor as TYPE instead of probing\n"
-    "  --repeat=K          measure every interval K times (1 to 1000) and report\n"
-    "                      the least of each\n"
+    "  --repeat=K          make K passes over the whole run (1 to 1000), report\n"
+    "                      one estimate of each interval's K times, and warn of\n"
+    "                      rows whose ratio moved too much between passes\n"
     "  --clock=wall|cpu    time by the wall clock (the default) or by the CPU time\n"
     "                      of the program alone\n"
+    "  --estimate=min|median\n"
+    "                      report the least of each interval's K times (the\n"
+    "                      default) or their median\n"
+    "  --unstable=X        warn of a row whose ratio's max/min over the passes is\n"
+    "                      above X, a number above 1 (default 1.10)\n"
+    "  --shuffle[=SEED]    measure the rows in a different order in every pass,\n"
+    "                      drawn from SEED (0 to 4294967295) or from the clock\n"
     "  --trials=N          run N trials without a key or a prompt to answer\n"
     "  --json=FILE         also write the times, every sample and where they were\n"
     "                      measured to FILE, as JSON, at the end of the run\n"
@@ -39,9 +50,9 @@ struct Generation {
 constexpr Generation kGenerations[] = {{"none", 0}, {"8087", 1}, {"80287", 2}, {"80387", 3}};
 
 // What a value option made of its value: nothing to say, or why it is refused.
-using Verdict = std::optional<std::string>;
+using Refusal = std::optional<std::string>;
 
-Verdict Coprocessor(std::string_view value, CommandLine& line) {
+Refusal Coprocessor(std::string_view value, CommandLine& line) {
   for (const Generation& g : kGenerations) {
     if (value == g.name) {
       line.coprocessor = g.type;
@@ -51,21 +62,55 @@ Verdict Coprocessor(std::string_view value, CommandLine& line) {
   return "TYPE must be none, 8087, 80287 or 80387";
 }
 
-Verdict Repeat(std::string_view value, CommandLine& line) {
+Refusal Repeat(std::string_view value, CommandLine& line) {
   const std::optional<std::int32_t> k = platform::ParseInt32(value);
   if (!k || *k < 1 || *k > kMaxRepeat) return "K must be an integer from 1 to 1000";
   line.repeat = *k;
   return std::nullopt;
 }
 
-Verdict Clock(std::string_view value, CommandLine& line) {
+Refusal Clock(std::string_view value, CommandLine& line) {
   if (value == "wall") line.clock = ClockKind::Wall;
   else if (value == "cpu") line.clock = ClockKind::Cpu;
   else return "must be wall or cpu";
   return std::nullopt;
 }
 
-Verdict Trials(std::string_view value, CommandLine& line) {
+Refusal EstimateKind(std::string_view value, CommandLine& line) {
+  if (value == "min") line.estimate = Estimate::Min;
+  else if (value == "median") line.estimate = Estimate::Median;
+  else return "must be min or median";
+  return std::nullopt;
+}
+
+// A plain decimal number: no blanks, no sign but a leading minus, no hex.
+std::optional<double> ParseNumber(std::string_view value) {
+  double x = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), x);
+  if (error != std::errc{} || end != value.data() + value.size() || !std::isfinite(x)) return std::nullopt;
+  return x;
+}
+
+Refusal Unstable(std::string_view value, CommandLine& line) {
+  const std::optional<double> x = ParseNumber(value);
+  if (!x || !(*x > 1)) return "X must be a number above 1";
+  line.unstable = *x;
+  return std::nullopt;
+}
+
+Refusal Shuffle(std::string_view value, CommandLine& line) {
+  std::uint32_t seed = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seed);
+  if (value.empty() || error != std::errc{} || end != value.data() + value.size())
+    return "SEED must be an integer from 0 to 4294967295";
+  line.shuffle = true;
+  line.shuffleSeed = seed;
+  return std::nullopt;
+}
+
+void ShuffleBare(CommandLine& line) { line.shuffle = true; }
+
+Refusal Trials(std::string_view value, CommandLine& line) {
   const std::optional<std::int32_t> n = platform::ParseInt32(value);
   if (!n) return "N must be a signed 32-bit integer";
   line.scripted = true;
@@ -73,7 +118,7 @@ Verdict Trials(std::string_view value, CommandLine& line) {
   return std::nullopt;
 }
 
-Verdict Json(std::string_view value, CommandLine& line) {
+Refusal Json(std::string_view value, CommandLine& line) {
   if (value.empty()) return "FILE must be a file name";
   line.json = value;
   return std::nullopt;
@@ -81,13 +126,20 @@ Verdict Json(std::string_view value, CommandLine& line) {
 
 struct ValueOption {
   std::string_view name;  // "--name", given as --name=value
-  Verdict (*take)(std::string_view value, CommandLine& line);
+  Refusal (*take)(std::string_view value, CommandLine& line);
   bool once;  // given twice is a usage error
+  void (*bare)(CommandLine& line) = nullptr;  // given as --name alone, where it may be
 };
 // --coprocessor keeps its first behaviour: the last one given counts.
 constexpr ValueOption kValueOptions[] = {
-    {"--coprocessor", Coprocessor, false}, {"--repeat", Repeat, true}, {"--clock", Clock, true},
-    {"--trials", Trials, true},           {"--json", Json, true},
+    {"--coprocessor", Coprocessor, false},
+    {"--repeat", Repeat, true},
+    {"--clock", Clock, true},
+    {"--estimate", EstimateKind, true},
+    {"--unstable", Unstable, true},
+    {"--shuffle", Shuffle, true, ShuffleBare},
+    {"--trials", Trials, true},
+    {"--json", Json, true},
 };
 
 CommandLine Invalid(std::string error) {
@@ -123,8 +175,11 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
       continue;
     }
     const ValueOption* option = nullptr;
-    for (const ValueOption& o : kValueOptions)
+    bool bare = false;
+    for (const ValueOption& o : kValueOptions) {
       if (arg.size() > o.name.size() && arg.starts_with(o.name) && arg[o.name.size()] == '=') option = &o;
+      if (arg == o.name && o.bare != nullptr) option = &o, bare = true;
+    }
     if (option == nullptr) return Invalid("unknown argument '" + std::string(arg) + "'");
     const std::string name(option->name);
     // Without the JSON library the option is known but refused.
@@ -132,8 +187,12 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
     bool& given = seen[option - kValueOptions];
     if (given && option->once) return Invalid(name + " is given more than once");
     given = true;
+    if (bare) {
+      option->bare(line);
+      continue;
+    }
     const std::string_view value = arg.substr(option->name.size() + 1);
-    if (const Verdict refused = option->take(value, line))
+    if (const Refusal refused = option->take(value, line))
       return Invalid(name + ": " + *refused + (value.empty() ? "" : ", not '" + std::string(value) + "'"));
   }
   if (help) line.action = CommandLine::Action::Help;

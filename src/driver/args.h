@@ -1,10 +1,15 @@
 // The command line: --coprocessor=none|8087|80287|80387, --repeat=K,
-// --clock=wall|cpu, --trials=N, --json=FILE, --help, --version.
+// --clock=wall|cpu, --estimate=min|median, --unstable=X, --shuffle[=SEED],
+// --trials=N, --json=FILE, --help, --version.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
+
+#include "driver/samples.h"
+#include "driver/verdict.h"
 
 namespace driver {
 
@@ -16,8 +21,12 @@ struct CommandLine {
   enum class Action : unsigned char { Run, Help, Version, Invalid };
   Action action = Action::Run;
   std::int16_t coprocessor = -1;  // -1: detect; 0..3: answer as that generation
-  int repeat = 1;                 // times every interval is measured, 1..kMaxRepeat
+  int repeat = 1;                 // passes over the run, 1..kMaxRepeat
   ClockKind clock = ClockKind::Wall;
+  Estimate estimate = Estimate::Min;     // of each interval's samples
+  double unstable = kDefaultUnstableLimit;  // the largest spread of a stable row, > 1
+  bool shuffle = false;                  // the rows in a seeded order in every pass
+  std::optional<std::uint32_t> shuffleSeed{};  // the seed given, if one was
   bool scripted = false;          // --trials given: no key, no read of standard input
   std::int32_t trials = 0;        // the trial count of a scripted run
   std::string json{};             // the result file; empty for none

@@ -1,17 +1,27 @@
 #include "driver/program.h"
 
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "driver/args.h"
 #include "driver/context.h"
 #include "driver/globals.h"
+#include "driver/passes.h"
+#include "driver/progress.h"
 #include "driver/run.h"
 #include "driver/samples.h"
+#include "driver/schedule.h"
+#include "driver/verdict.h"
 #include "kestral/kestral.h"
 #include "kestral/kestral_startup.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
 #include "platform/runtime.h"
+#include "platform/textfile.h"
 #include "timer/timer.h"
 
 #ifdef VELKORIN_JSON
@@ -34,6 +44,17 @@ void UseCpuClock() {
   platform::SetMachine(&pc);
 }
 
+// The warning follows the table. A screen on a pipe or a file still holds
+// the table's end in its buffer, so that goes out first; if it cannot, the
+// run ends there with the error it would have ended with anyway, and no
+// warning. A warning that cannot be written is dropped: it is all that
+// standard error would have said.
+void Warn(const std::string& warning) {
+  if (warning.empty()) return;
+  if (const int lost = platform::FlushForExit(platform::Output)) platform::RunError(lost);
+  (void)platform::WriteThrough(2, warning.data(), warning.size());
+}
+
 }  // namespace
 
 int ProgramMain(int argc, const char* const argv[]) {
@@ -43,7 +64,9 @@ int ProgramMain(int argc, const char* const argv[]) {
   const bool result = !line.json.empty();
   RunContext context;
   if (result) context = GatherContext();
-  PrepareMeasurements(line.repeat);
+  PrepareMeasurements(line.repeat, line.estimate);
+  PassPlan plan;
+  if (line.shuffle) plan.shuffleSeed = line.shuffleSeed ? *line.shuffleSeed : SeedFromClock();
   if (line.clock == ClockKind::Cpu) UseCpuClock();
   if (line.scripted) {
     platform::SetScriptedKey(kScriptedKey);
@@ -53,11 +76,21 @@ int ProgramMain(int argc, const char* const argv[]) {
   platform::InitRuntime();
   kestral::LibraryStartup();
   timer::TimerStartup();
-  Run();
+  std::unique_ptr<Progress> progress;
+  if (!PlainRun(plan)) progress = TerminalProgress();
+  plan.progress = progress.get();
+  Run(plan);
+  progress.reset();
+
+  const std::optional<std::vector<RowVerdict>> verdicts = Verdicts(Measured, line.unstable);
+  if (verdicts) Warn(UnstableWarning(*verdicts, line.unstable));
 #ifdef VELKORIN_JSON
   if (result) {
-    const ResultHeader header{context, kestral::CoprocessorType, TrialCount, line.clock};
-    WriteFileWhole(line.json, ResultJson(header, Measured, CalTime, HypCalTime));
+    ResultHeader header{context, kestral::CoprocessorType, TrialCount, line.clock};
+    header.estimate = line.estimate;
+    header.unstableLimit = line.unstable;
+    header.shuffleSeed = plan.shuffleSeed;
+    WriteFileWhole(line.json, ResultJson(header, Measured, CalTime, HypCalTime, verdicts));
   }
 #endif
   platform::Halt(0);

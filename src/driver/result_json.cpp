@@ -16,15 +16,19 @@ namespace {
 using Json = nlohmann::ordered_json;  // fields in the documented order
 using platform::Real48ToExtended;
 
-Json Seconds(const IntervalSamples& s) {
+Json SampleJson(const Sample& s) {
+  return {{"seconds", static_cast<double>(s.seconds)}, {"at", static_cast<double>(s.at)}};
+}
+
+Json Samples(const IntervalSamples& s) {
   Json list = Json::array();
-  for (const long double t : s.seconds()) list.push_back(static_cast<double>(t));
+  for (const Sample& sample : s.samples()) list.push_back(SampleJson(sample));
   return list;
 }
 
 Json OptionalText(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
 
-// A ratio that is not finite reads as the report writes it.
+// A ratio (or a spread) that is not finite reads as the report writes it.
 Json Ratio(long double r) {
   if (std::isnan(r)) return "NAN";
   if (std::isinf(r)) return r < 0 ? "-INF" : "INF";
@@ -47,11 +51,11 @@ std::string LabelName(std::string_view label) { return std::string(label.substr(
 }  // namespace
 
 std::string ResultJson(const ResultHeader& header, const Measurements& m, platform::Real48 baseTime,
-                       platform::Real48 hyperbolicTime) {
+                       platform::Real48 hyperbolicTime, const std::optional<std::vector<RowVerdict>>& verdicts) {
   const RunContext& c = header.context;
   Json doc;
   doc["format"] = "velkorin-result";
-  doc["format_version"] = 1;
+  doc["format_version"] = 2;
   doc["context"] = {
       {"program", "velkorin"},
       {"version", VELKORIN_VERSION},
@@ -65,30 +69,34 @@ std::string ResultJson(const ResultHeader& header, const Measurements& m, platfo
       {"kernel", c.kernel},
       {"compiler", c.compiler},
       {"start_time", c.startTime},
+      {"estimate", header.estimate == Estimate::Median ? "median" : "min"},
+      {"unstable_limit", header.unstableLimit},
   };
+  if (header.shuffleSeed) doc["context"]["shuffle_seed"] = *header.shuffleSeed;
   doc["calibrations"] = Json::array({
-      {{"name", "base"}, {"seconds", static_cast<double>(Real48ToExtended(baseTime))}, {"samples", Seconds(m.base)}},
+      {{"name", "base"}, {"seconds", static_cast<double>(Real48ToExtended(baseTime))}, {"samples", Samples(m.base)}},
       {{"name", "hyperbolic"},
        {"seconds", static_cast<double>(Real48ToExtended(hyperbolicTime))},
-       {"samples", Seconds(m.hyperbolic)}},
+       {"samples", Samples(m.hyperbolic)}},
   });
   Json rows = Json::array();
   for (std::size_t r = 0; r < kRowCount; ++r) {
     const RowMeasurement& row = m.rows[r];
     Json subtracted = Json::array();
-    for (std::size_t i = 0; i < row.library.seconds().size(); ++i)
-      subtracted.push_back(static_cast<double>(SubtractedSample(m, r, i)));
+    for (std::size_t i = 0; i < row.library.size(); ++i) subtracted.push_back(SampleJson(SubtractedSample(m, r, i)));
     rows.push_back({
         {"row", r + 1},
         {"label", LabelName(Rows[r].label)},
         {"library", static_cast<double>(Real48ToExtended(row.libTime))},
         {"reference", static_cast<double>(Real48ToExtended(row.sysTime))},
         {"ratio", Ratio(TimeRatio(row.sysTime, row.libTime))},
+        {"spread", verdicts ? Ratio((*verdicts)[r].spread) : Json(nullptr)},
+        {"stable", verdicts ? Json((*verdicts)[r].stable) : Json(nullptr)},
         {"calibration",
          {{"kind", KindName(Rows[r].calibration)},
           {"seconds", static_cast<double>(Real48ToExtended(row.subtracted))},
           {"samples", subtracted}}},
-        {"samples", {{"library", Seconds(row.library)}, {"reference", Seconds(row.reference)}}},
+        {"samples", {{"library", Samples(row.library)}, {"reference", Samples(row.reference)}}},
     });
   }
   doc["rows"] = rows;

@@ -1,14 +1,18 @@
-// The result file of a run (--json=FILE): its context, the two shared
-// calibrations and the 28 rows, each with its report figures at full
-// precision and every repetition of every interval.
+// The result file of a run (--json=FILE), format version 2: its context,
+// the two shared calibrations and the 28 rows, each with its report figures
+// at full precision, its verdict, and every sample of every interval with
+// the moment that interval began.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/args.h"
 #include "driver/context.h"
 #include "driver/samples.h"
+#include "driver/verdict.h"
 
 namespace driver {
 
@@ -18,11 +22,16 @@ struct ResultHeader {
   std::int16_t coprocessorType = 3;  // as the run used it
   std::int32_t trials = 0;
   ClockKind clock = ClockKind::Wall;
+  Estimate estimate = Estimate::Min;
+  double unstableLimit = kDefaultUnstableLimit;
+  std::optional<std::uint32_t> shuffleSeed{};  // shuffled passes only
 };
 
 // The document as pretty-printed JSON text, ended by a line end. The base
-// and hyperbolic calibration times are those the report subtracted.
+// and hyperbolic calibration times are those the report subtracted; the
+// verdicts are those of a run of several passes (nullopt: none, written as
+// null).
 std::string ResultJson(const ResultHeader& header, const Measurements& m, platform::Real48 baseTime,
-                       platform::Real48 hyperbolicTime);
+                       platform::Real48 hyperbolicTime, const std::optional<std::vector<RowVerdict>>& verdicts);
 
 }  // namespace driver

@@ -68,26 +68,17 @@ template <auto F> void Modf() { Result = F(X, IntPartResult); }
 template <auto F> void Poly() { Result = F(X, 6, Coef); }
 
 // One timed interval. It holds only the loop: the draws, the call and the
-// stores. The sample is taken once StopTime has been read.
+// stores. The seconds are formed once StopTime has been read.
 template <void (*Loop)()>
-long double TimeLoop() {
+Timed TimeLoop() {
   StartTime = timer::ReadTimer();
   Loop();
   StopTime = timer::ReadTimer();
-  return ElapsedSeconds();
+  return {ElapsedSeconds(), StartTime, StopTime};
 }
 
-// A shared calibration pass, run once per repetition; its time is the least.
-template <void (*Draw)()>
-platform::Real48 MeasureCalibration(IntervalSamples& samples) {
-  samples.Clear();
-  for (int i = 0; i < Measured.repeat; ++i) samples.Add(TimeLoop<&TrialLoop<Draw>>());
-  return Real48FromExtended(samples.Least());
-}
-
-template <Calibration K>
-platform::Real48 CalibrationTime() {
-  switch (K) {
+platform::Real48 CalibrationTime(Calibration k) {
+  switch (k) {
     case Calibration::Base: return CalTime;
     case Calibration::TwiceBase: return Real48FromExtended(Real48ToExtended(CalTime) * 2.0L);
     case Calibration::Own: return RowCalTime;
@@ -96,45 +87,36 @@ platform::Real48 CalibrationTime() {
   return CalTime;
 }
 
-// The first piece of the line: LibTime from the least library loop. A
-// two-draw row takes off 2 x CalTime at extended precision here.
-template <Calibration K>
-void ReportLibrary(const char* label, const RowMeasurement& row) {
-  if constexpr (K == Calibration::Own) RowCalTime = Real48FromExtended(row.calibration.Least());
-  const long double c = K == Calibration::TwiceBase ? Real48ToExtended(CalTime) * 2.0L
-                                                    : Real48ToExtended(CalibrationTime<K>());
-  LibTime = Real48FromExtended(row.library.Least() - c);
+// The first piece of the line: LibTime from the estimate of the library
+// samples. A two-draw row takes off 2 x CalTime at extended precision here.
+void ReportLibrary(Calibration k, const char* label, const RowMeasurement& row) {
+  if (k == Calibration::Own) RowCalTime = Real48FromExtended(row.calibration.Estimated(Measured.estimate));
+  const long double c =
+      k == Calibration::TwiceBase ? Real48ToExtended(CalTime) * 2.0L : Real48ToExtended(CalibrationTime(k));
+  LibTime = Real48FromExtended(row.library.Estimated(Measured.estimate) - c);
   StartRowReport(label);
 }
 
-// The rest of the line: SysTime from the least reference loop, less C.
-template <Calibration K>
-void ReportReference(RowMeasurement& row) {
-  row.subtracted = CalibrationTime<K>();
-  SysTime = Real48FromExtended(row.reference.Least() - Real48ToExtended(row.subtracted));
+// The rest of the line: SysTime from the estimate of the reference samples,
+// less C.
+void ReportReference(Calibration k, RowMeasurement& row) {
+  row.subtracted = CalibrationTime(k);
+  SysTime = Real48FromExtended(row.reference.Estimated(Measured.estimate) - Real48ToExtended(row.subtracted));
   row.libTime = LibTime;
   row.sysTime = SysTime;
   FinishRowReport();
 }
 
-// The timed row, each interval measured Measured.repeat times and the
-// repetitions interleaved (own calibration, library, reference; again), so
-// that a slow phase of the machine does not fall on one of them alone. A
-// single repetition is the plain row: the label and LibTime are written
-// between the library and the reference loop; with more, both pieces are
-// written after the last repetition.
+// The plain timed row: the label and LibTime are written between the
+// library and the reference loop.
 template <void (*Draw)(), void (*Lib)(), void (*Sys)(), Calibration K>
 void RunRow(const char* label) {
   RowMeasurement& row = BeginRow();
-  const int repeat = Measured.repeat;
-  for (int i = 0; i < repeat; ++i) {
-    if constexpr (K == Calibration::Own) row.calibration.Add(TimeLoop<&TrialLoop<Draw>>());
-    row.library.Add(TimeLoop<&TrialLoop<Draw, Lib>>());
-    if (repeat == 1) ReportLibrary<K>(label, row);
-    row.reference.Add(TimeLoop<&TrialLoop<Draw, Sys>>());
-  }
-  if (repeat != 1) ReportLibrary<K>(label, row);
-  ReportReference<K>(row);
+  if constexpr (K == Calibration::Own) Measured.Record(row.calibration, TimeLoop<&TrialLoop<Draw>>());
+  Measured.Record(row.library, TimeLoop<&TrialLoop<Draw, Lib>>());
+  ReportLibrary(K, label, row);
+  Measured.Record(row.reference, TimeLoop<&TrialLoop<Draw, Sys>>());
+  ReportReference(K, row);
 }
 
 template <void (*Draw)(), void (*Lib)(), void (*Sys)(), Calibration K>
@@ -145,6 +127,9 @@ constexpr Row MakeRow(const char* label) {
              &TrialLoop<Draw, Lib>,
              &TrialLoop<Draw, Sys>,
              &TrialLoop<Draw>,
+             &TimeLoop<&TrialLoop<Draw, Lib>>,
+             &TimeLoop<&TrialLoop<Draw, Sys>>,
+             &TimeLoop<&TrialLoop<Draw>>,
              &RunRow<Draw, Lib, Sys, K>};
 }
 
@@ -186,6 +171,18 @@ const Row Rows[kRowCount] = {
     MakeRow<DrawUnit, One<k::ATANH>, One<r::SysAtanh>, C::Hyp>("ATANH:      "),
 };
 
+namespace {
+
+// A shared calibration measured once, its time that sample.
+template <void (*Draw)()>
+platform::Real48 MeasureCalibration(IntervalSamples& samples) {
+  samples.Clear();
+  Measured.Record(samples, TimeLoop<&TrialLoop<Draw>>());
+  return Real48FromExtended(samples.Estimated(Measured.estimate));
+}
+
+}  // namespace
+
 void MeasureBaseCalibration() { CalTime = MeasureCalibration<DrawMillion>(Measured.base); }
 
 void MeasureHypCalibration() { HypCalTime = MeasureCalibration<DrawTwenty>(Measured.hyperbolic); }
@@ -196,6 +193,21 @@ void RunRows() {
     Measured.current = i;
     Rows[i].run(Rows[i].label);
   }
+}
+
+Timed TimeBaseCalibration() { return TimeLoop<&TrialLoop<DrawMillion>>(); }
+
+Timed TimeHypCalibration() { return TimeLoop<&TrialLoop<DrawTwenty>>(); }
+
+void SetSharedCalibrations() {
+  CalTime = Real48FromExtended(Measured.base.Estimated(Measured.estimate));
+  HypCalTime = Real48FromExtended(Measured.hyperbolic.Estimated(Measured.estimate));
+}
+
+void ReportRow(std::size_t r) {
+  RowMeasurement& row = Measured.rows[r];
+  ReportLibrary(Rows[r].calibration, Rows[r].label, row);
+  ReportReference(Rows[r].calibration, row);
 }
 
 }  // namespace driver

@@ -1,8 +1,10 @@
-// The 28 rows of the benchmark, in run order, and the calibration passes
+// The 28 rows of the benchmark, in run order, and the calibration loops
 // placed among them.
 #pragma once
 
 #include <cstddef>
+
+#include "timer/timer.h"
 
 namespace driver {
 
@@ -14,6 +16,14 @@ enum class Calibration : unsigned char {
   Hyp,        // HypCalTime
 };
 
+// One timed interval as its loop left it: the timer's seconds (overhead
+// off) and the two stamps around the loop.
+struct Timed {
+  long double seconds = 0;
+  timer::TimerValue start = 0;
+  timer::TimerValue stop = 0;
+};
+
 struct Row {
   const char* label;  // 12 characters, blanks included
   Calibration calibration;
@@ -21,7 +31,10 @@ struct Row {
   void (*libraryLoop)();     // the library loop alone, untimed
   void (*referenceLoop)();   // the reference loop alone, untimed
   void (*calibrationLoop)(); // the loop that only draws, untimed
-  void (*run)(const char* label);  // the timed row, output included
+  Timed (*timeLibrary)();    // each loop as one timed interval
+  Timed (*timeReference)();
+  Timed (*timeCalibration)();
+  void (*run)(const char* label);  // the plain timed row, output included
 };
 
 inline constexpr std::size_t kRowCount = 28;
@@ -31,8 +44,19 @@ extern const Row Rows[kRowCount];
 // just before it.
 inline constexpr std::size_t kFirstOwnCalibrationRow = 14;
 
+// The plain run: each calibration and row measured once, each row's line
+// written as it goes.
 void MeasureBaseCalibration();  // CalTime, with X := R * 1000000
 void MeasureHypCalibration();   // HypCalTime, with X := R * 20 - 10
 void RunRows();                 // rows 1 to 28 with HypCalTime among them
+
+// The shared calibration loops as single timed intervals, for passes.
+Timed TimeBaseCalibration();
+Timed TimeHypCalibration();
+
+// After the passes: CalTime and HypCalTime from the estimates of their
+// samples, then row `row`'s line from its own, both pieces at once.
+void SetSharedCalibrations();
+void ReportRow(std::size_t row);
 
 }  // namespace driver

@@ -44,6 +44,13 @@ void ReportExit() {
 
 Fixed TimeField(platform::Real48 t) { return Fixed{Real48ToExtended(t), 6, 2}; }
 
+void WriteHeader() {
+  platform::WriteLn(platform::Output);
+  platform::WriteLn(platform::Output, kHeader);
+  platform::WriteLn(ReportFile);
+  platform::WriteLn(ReportFile, kHeader);
+}
+
 }  // namespace
 
 void ScriptTrialCount(std::optional<std::int32_t> trials) { scriptedTrials = trials; }
@@ -69,7 +76,7 @@ void FinishRowReport() {
   platform::WriteLn(platform::Output, TimeField(SysTime), Fixed{ratio, 6, 2});
 }
 
-void Run() {
+void Run(const PassPlan& plan) {
   platform::Write(platform::Output, "Input number of trials: ");
   TrialCount = TrialCountAnswer();
   platform::IOCheck();
@@ -80,14 +87,16 @@ void Run() {
   platform::Rewrite(ReportFile);
   platform::IOCheck();
 
-  MeasureBaseCalibration();
-
-  platform::WriteLn(platform::Output);
-  platform::WriteLn(platform::Output, kHeader);
-  platform::WriteLn(ReportFile);
-  platform::WriteLn(ReportFile, kHeader);
-
-  RunRows();
+  if (PlainRun(plan)) {
+    MeasureBaseCalibration();
+    WriteHeader();
+    RunRows();
+  } else {
+    RunPasses(plan);
+    SetSharedCalibrations();
+    WriteHeader();
+    for (std::size_t r = 0; r < kRowCount; ++r) ReportRow(r);
+  }
 
   platform::Close(ReportFile);
   platform::IOCheck();

@@ -1,9 +1,12 @@
-// The benchmark run: prompt, report file, base calibration, header, rows.
+// The benchmark run: prompt, report file, base calibration, header, rows;
+// or, for repeated measurement, prompt, report file, the passes, header,
+// rows.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
+#include "driver/passes.h"
 #include "platform/real48.h"
 
 namespace driver {
@@ -12,8 +15,9 @@ inline constexpr const char* kReportName = "VELKORIN.DAT";
 inline constexpr const char* kHeader = "           KESTRAL   SYS  Ratio";
 
 // The main body. Returns after the report file is closed; the caller ends the
-// program with exit code 0.
-void Run();
+// program with exit code 0. The plain plan is the plain run; any other makes
+// Measured.repeat passes and writes the header and every row after the last.
+void Run(const PassPlan& plan = {});
 
 // A scripted run: the prompt is answered with `trials`, written after it as
 // if typed, and standard input is never read. nullopt: the count is read.

@@ -1,31 +1,67 @@
 // The times of a run as they were measured, and what the report made of
-// them. Every repetition of every interval is kept, in seconds as the timer
-// gave it (its overhead off, no calibration subtracted); the report takes the
-// least of each interval's repetitions, since a busy machine only ever adds
-// time to a loop. The report file, the screen and the result file all read
+// them. Every sample of every interval is kept, in seconds as the timer gave
+// it (its overhead off, no calibration subtracted), with the moment its
+// interval began. The report takes one estimate of each interval's samples:
+// the least (a busy machine only ever adds time to a loop) or the median.
+// The report file, the screen, the verdict and the result file all read
 // their figures from here.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "driver/rows.h"
 #include "platform/real48.h"
+#include "timer/timer.h"
 
 namespace driver {
 
-// One interval's repetitions, in the order they ran.
-class IntervalSamples {
+// Which of an interval's samples the report uses.
+enum class Estimate : unsigned char { Min, Median };
+
+// One measurement of an interval.
+struct Sample {
+  long double seconds = 0;  // the timer's interval, its overhead off
+  long double at = 0;       // when the interval began: seconds on the run's clock
+};
+
+// The least of `values`, or their median: the middle one, or for an even
+// count the mean of the two middle ones. 0 for none. `values` is reordered.
+long double EstimateOf(std::vector<long double>& values, Estimate estimate);
+
+// Seconds since the start of the run's first interval, on the clock the timer
+// reads, from the timer values of the intervals in the order they ran. A
+// timer value wraps after 2^32 input clocks (an hour), so the clock adds up
+// the differences: an interval's own length as the timer takes it
+// (unsigned), and the short gap before it signed, in case a read lands a
+// clock earlier than the last.
+class RunClock {
  public:
-  void Reserve(int repeat) { seconds_.reserve(static_cast<std::size_t>(repeat)); }
-  void Clear() { seconds_.clear(); }
-  void Add(long double seconds) { seconds_.push_back(seconds); }
-  const std::vector<long double>& seconds() const { return seconds_; }
-  // The least repetition; 0 when none was measured.
-  long double Least() const;
+  void Reset() { started_ = false; }
+  // The start of an interval that ran from `start` to `stop`, in seconds.
+  long double At(timer::TimerValue start, timer::TimerValue stop);
 
  private:
-  std::vector<long double> seconds_;
+  bool started_ = false;
+  timer::TimerValue last_ = 0;
+  std::int64_t clocks_ = 0;  // input clocks from the first start to last_
+};
+
+// One interval's samples, in the order they ran.
+class IntervalSamples {
+ public:
+  void Reserve(int repeat) { samples_.reserve(static_cast<std::size_t>(repeat)); }
+  void Clear() { samples_.clear(); }
+  void Add(Sample s) { samples_.push_back(s); }
+  const std::vector<Sample>& samples() const { return samples_; }
+  std::size_t size() const { return samples_.size(); }
+  long double Seconds(std::size_t i) const { return samples_[i].seconds; }
+  // The estimate of the seconds; 0 when none was measured.
+  long double Estimated(Estimate estimate) const;
+
+ private:
+  std::vector<Sample> samples_;
 };
 
 // One row: its intervals and the figures of its report line.
@@ -39,18 +75,24 @@ struct RowMeasurement {
 };
 
 struct Measurements {
-  int repeat = 1;  // repetitions of every interval
-  IntervalSamples base;        // CalTime's pass
-  IntervalSamples hyperbolic;  // HypCalTime's pass
+  int repeat = 1;                     // samples of every interval: passes over the run
+  Estimate estimate = Estimate::Min;  // what the report takes of them
+  IntervalSamples base;               // CalTime's samples
+  IntervalSamples hyperbolic;         // HypCalTime's samples
   RowMeasurement rows[kRowCount];
-  std::size_t current = 0;     // the row being run
+  std::size_t current = 0;            // the row being run
+  RunClock clock;
+
+  // Adds the interval's sample to `samples`, its start on the run's clock.
+  void Record(IntervalSamples& samples, const Timed& t) { samples.Add({t.seconds, clock.At(t.start, t.stop)}); }
 };
 
 extern Measurements Measured;  // the run's
 
-// Sets the number of repetitions and makes room for all of them, so nothing
-// is allocated while the run is timing.
-void PrepareMeasurements(int repeat);
+// Sets the number of samples of every interval and the estimate, empties
+// every interval and makes room for all samples, so nothing is allocated
+// while the run is timing.
+void PrepareMeasurements(int repeat, Estimate estimate = Estimate::Min);
 
 // The row being run, its samples emptied.
 RowMeasurement& BeginRow();
@@ -58,9 +100,9 @@ RowMeasurement& BeginRow();
 // The ratio the report writes: SysTime / LibTime, at extended precision.
 long double TimeRatio(platform::Real48 sysTime, platform::Real48 libTime);
 
-// What repetition `i` of row `row` subtracts: that repetition of the base or
-// hyperbolic pass (twice the base pass for the two-draw rows), or of the
-// row's own calibration.
-long double SubtractedSample(const Measurements& m, std::size_t row, std::size_t i);
+// What sample `i` of row `row` subtracts: that pass's sample of the base or
+// hyperbolic calibration (twice the base for the two-draw rows, at the base
+// sample's moment), or of the row's own calibration.
+Sample SubtractedSample(const Measurements& m, std::size_t row, std::size_t i);
 
 }  // namespace driver

@@ -13,6 +13,7 @@ namespace {
 using Action = driver::CommandLine::Action;
 
 using driver::ClockKind;
+using driver::Estimate;
 
 // A case that gives --json=FILE is a run only where the build has JSON support.
 constexpr bool kWithJson = true;
@@ -26,6 +27,10 @@ struct ParseCase {
   std::optional<std::int32_t> trials = std::nullopt;
   const char* json = "";
   bool needsJson = false;
+  Estimate estimate = Estimate::Min;
+  double unstable = 1.10;
+  bool shuffle = false;
+  std::optional<std::uint32_t> seed = std::nullopt;
 };
 
 std::string Contents(std::FILE* f) {
@@ -84,6 +89,19 @@ TEST(CommandLine, Parse) {
       {{"--coprocessor=80287", "--repeat=3", "--clock=cpu", "--trials=7", "--json=r.json"},
        Action::Run, 2, 3, ClockKind::Cpu, 7, "r.json", kWithJson},
       {{"--trials=7", "--help"}, Action::Help, -1, 1, ClockKind::Wall, 7},
+
+      {{"--estimate=min"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min},
+      {{"--estimate=median"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Median},
+      {{"--unstable=1.05"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min, 1.05},
+      {{"--unstable=2"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min, 2.0},
+      {{"--unstable=1.0000001"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min, 1.0000001},
+      {{"--unstable=1e3"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min, 1000.0},
+      {{"--shuffle"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min, 1.10, true},
+      {{"--shuffle=0"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min, 1.10, true, 0u},
+      {{"--shuffle=4294967295"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min, 1.10, true,
+       4294967295u},
+      {{"--repeat=5", "--estimate=median", "--unstable=1.2", "--shuffle=17", "--clock=cpu"}, Action::Run, -1, 5,
+       ClockKind::Cpu, {}, "", false, Estimate::Median, 1.2, true, 17u},
   };
   for (const ParseCase& c : cases) {
     std::vector<const char*> argv{"velkorin"};
@@ -113,6 +131,10 @@ TEST(CommandLine, Parse) {
       EXPECT_EQ(line.trials, *c.trials);
     }
     EXPECT_EQ(line.json, c.json);
+    EXPECT_EQ(line.estimate, c.estimate);
+    EXPECT_EQ(line.unstable, c.unstable);
+    EXPECT_EQ(line.shuffle, c.shuffle);
+    EXPECT_EQ(line.shuffleSeed, c.seed);
   }
 }
 
@@ -146,6 +168,33 @@ TEST(CommandLine, UsageErrorsNameTheOption) {
       {{"--json="}, "--json"},
       {{"--json=a", "--json=b"}, "--json"},
       {{"--repeat=3", "--clock=gpu", "--trials=7"}, "--clock"},
+      {{"--estimate=mean"}, "--estimate"},
+      {{"--estimate="}, "--estimate"},
+      {{"--estimate=MIN"}, "--estimate"},
+      {{"--estimate"}, "--estimate"},
+      {{"--estimate=min", "--estimate=median"}, "--estimate"},
+      {{"--unstable=1"}, "--unstable"},
+      {{"--unstable=1.0"}, "--unstable"},
+      {{"--unstable=0.9"}, "--unstable"},
+      {{"--unstable=-2"}, "--unstable"},
+      {{"--unstable=x"}, "--unstable"},
+      {{"--unstable="}, "--unstable"},
+      {{"--unstable=1.1x"}, "--unstable"},
+      {{"--unstable= 1.1"}, "--unstable"},
+      {{"--unstable=inf"}, "--unstable"},
+      {{"--unstable=nan"}, "--unstable"},
+      {{"--unstable"}, "--unstable"},
+      {{"--unstable=1.2", "--unstable=1.2"}, "--unstable"},
+      {{"--shuffle="}, "--shuffle"},
+      {{"--shuffle=x"}, "--shuffle"},
+      {{"--shuffle=-1"}, "--shuffle"},
+      {{"--shuffle=+1"}, "--shuffle"},
+      {{"--shuffle=4294967296"}, "--shuffle"},
+      {{"--shuffle=1.5"}, "--shuffle"},
+      {{"--shuffle", "--shuffle"}, "--shuffle"},
+      {{"--shuffle=3", "--shuffle"}, "--shuffle"},
+      {{"--shuffle", "--shuffle=3"}, "--shuffle"},
+      {{"--shufflex"}, "--shufflex"},
   };
   for (const auto& c : cases) {
     std::vector<const char*> argv{"velkorin"};

@@ -13,7 +13,9 @@
 //
 // The child runs on a stepping clock, so every run makes the same calls with
 // the same bytes and the report of the recording run is the one every other
-// run must be a prefix of.
+// run must be a prefix of. The walk is made of the plain run, and through
+// pipes also of a run of passes, which writes its header and rows after the
+// last pass.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -58,10 +60,11 @@ constexpr int kNoFault = -1;
 struct Journal {
   int failIndex = kNoFault;
   int failErrno = 0;      // 0: a short write instead of an error
-  int notifyFd = -1;      // told before every read of standard input
+  int notifyFd = -1;      // told before every wait for standard input
   int reportFd = -1;
   std::size_t reportWritten = 0, screenWritten = 0;
   int count = 0;
+  bool passes = false;  // the run is one of passes, --repeat=2
   Op ops[kMaxOps];
 };
 
@@ -96,7 +99,6 @@ int JournalCreate(const char* path) {
 
 ssize_t JournalRead(int fd, void* buf, std::size_t n) {
   Op& op = Record(IoOp::Read, fd, n);
-  if (fd == 0 && journal->notifyFd >= 0) (void)!::write(journal->notifyFd, "r", 1);
   if (FailsNow()) {
     errno = journal->failErrno;
     return op.result = -1;
@@ -120,6 +122,14 @@ ssize_t JournalWrite(int fd, const void* buf, std::size_t n) {
   return op.result = w;
 }
 
+// The runtime waits for input in poll and reads it once it is there: the
+// wait is the moment to type.
+int JournalPoll(pollfd* fds, nfds_t n, int timeoutMs) {
+  if (n > 0 && fds[0].fd == 0 && (fds[0].events & POLLIN) != 0 && journal->notifyFd >= 0)
+    (void)!::write(journal->notifyFd, "r", 1);
+  return platform::PosixIo().poll(fds, n, timeoutMs);
+}
+
 int JournalClose(int fd) {
   Op& op = Record(IoOp::Close, fd, 0);
   // The descriptor is released either way, as Linux does when close fails.
@@ -141,6 +151,8 @@ class SteppingClock final : public platform::InputClock {
   std::uint64_t now_ = 0;
 };
 
+constexpr const char* kPassesArgv[] = {"velkorin", "--repeat=2", nullptr};
+
 // In the child: the recording table, the machine on its stepping clock, the
 // working directory; then the whole program, which ends the process.
 [[noreturn]] void RunProgram(Journal* shared, const fs::path& dir) {
@@ -149,9 +161,9 @@ class SteppingClock final : public platform::InputClock {
   static SteppingClock clock;
   static platform::Pc pc(clock);
   platform::SetMachine(&pc);
-  platform::SetIo(platform::OsIo{JournalCreate, JournalRead, JournalWrite, JournalClose});
+  platform::SetIo(platform::OsIo{JournalCreate, JournalRead, JournalWrite, JournalClose, JournalPoll});
   const char* const argv[] = {"velkorin", nullptr};
-  _exit(driver::ProgramMain(1, argv));
+  _exit(shared->passes ? driver::ProgramMain(2, kPassesArgv) : driver::ProgramMain(1, argv));
 }
 
 struct ChildRun {
@@ -291,7 +303,12 @@ Target TargetOf(const Op& op, int reportFd) {
   return Target::Other;
 }
 
-class FaultWalk : public ::testing::TestWithParam<Terminal> {
+struct Walk {
+  Terminal terminal;
+  bool passes;
+};
+
+class FaultWalk : public ::testing::TestWithParam<Walk> {
  protected:
   void SetUp() override {
     void* area = mmap(nullptr, sizeof(Journal), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -319,8 +336,9 @@ class FaultWalk : public ::testing::TestWithParam<Terminal> {
 };
 
 TEST_P(FaultWalk, EveryFailedOperationStopsTheRunAndKeepsTheReportPrefix) {
-  const Terminal terminal = GetParam();
+  const Terminal terminal = GetParam().terminal;
   const bool pty = terminal == Terminal::Pty;
+  shared_->passes = GetParam().passes;
 
   shared_->failIndex = kNoFault;
   const ChildRun complete = RunOnce(shared_, FreshDir(), terminal);
@@ -408,8 +426,8 @@ TEST_P(FaultWalk, EveryFailedOperationStopsTheRunAndKeepsTheReportPrefix) {
       if (pty) {
         EXPECT_TRUE(run.terminalRestored);
       } else {
-        // Standard output on a pipe is buffered too: on the way out the runtime
-        // hands over what it still holds.
+        // On the way out the runtime hands over what the screen's buffer still
+        // holds (on a pipe, read live, only text of a statement not yet ended).
         std::size_t shown = op.screenWritten + op.screenBuffered;
         if (target == Target::ScreenWrite) shown = op.screenWritten + (fault.err == 0 ? op.asked / 2 : 0);
         EXPECT_EQ(run.out, complete.out.substr(0, shown));
@@ -426,7 +444,12 @@ TEST_P(FaultWalk, EveryFailedOperationStopsTheRunAndKeepsTheReportPrefix) {
     EXPECT_GT(perTarget[static_cast<int>(t)], 0) << "no operation of kind " << static_cast<int>(t) << " was failed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, FaultWalk, ::testing::Values(Terminal::Pipe, Terminal::Pty),
-                         [](const auto& info) { return info.param == Terminal::Pty ? "Pty" : "Pipe"; });
+INSTANTIATE_TEST_SUITE_P(Terminals, FaultWalk,
+                         ::testing::Values(Walk{Terminal::Pipe, false}, Walk{Terminal::Pty, false},
+                                           Walk{Terminal::Pipe, true}),
+                         [](const auto& info) {
+                           return std::string(info.param.terminal == Terminal::Pty ? "Pty" : "Pipe") +
+                                  (info.param.passes ? "Passes" : "");
+                         });
 
 }  // namespace

@@ -382,16 +382,18 @@ inline bool SameAttributes(const termios& a, const termios& b) {
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-// The program on the slave side of a pty; standard error on a pipe of its own.
-// As the session leader, or as a shell runs a job: in a process group of its
-// own in the foreground, its parent (the "shell") the session leader, so that
-// the group is not orphaned and a stop from the terminal stops it.
+// The program on the slave side of a pty; standard error on a pipe of its own,
+// or on the terminal too. As the session leader, or as a shell runs a job: in
+// a process group of its own in the foreground, its parent (the "shell") the
+// session leader, so that the group is not orphaned and a stop from the
+// terminal stops it.
 class PtyRun {
  public:
   enum class Group { SessionLeader, ForegroundJob };
+  enum class Stderr { Pipe, Terminal };
 
   PtyRun(const fs::path& dir, const std::vector<std::string>& args, const std::string& typedEarly = "",
-         Group group = Group::SessionLeader) {
+         Group group = Group::SessionLeader, Stderr stderrTo = Stderr::Pipe) {
     winsize size{Screen::kRows, Screen::kColumns, 0, 0};
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
     tcgetattr(slave_, &before_);
@@ -405,7 +407,7 @@ class PtyRun {
       close(err[0]);
       close(job[0]);
       if (login_tty(slave_) != 0) _exit(122);
-      dup2(err[1], 2);
+      if (stderrTo == Stderr::Pipe) dup2(err[1], 2);
       close(err[1]);
       if (group == Group::ForegroundJob) RunAsJob(dir, args, job[1]);
       ExecInChild(dir, args);

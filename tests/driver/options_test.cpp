@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <string.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -45,6 +47,16 @@ TEST_F(Options, UsageErrorsRunNothing) {
       {{"--clock=cpu", "--clock=cpu"}, "--clock"},
       {{"--trials=1", "--trials=2"}, "--trials"},
       {{"--json=a.json", "--json=b.json"}, "--json"},
+      {{"--estimate=mean"}, "--estimate"},
+      {{"--estimate="}, "--estimate"},
+      {{"--unstable=1"}, "--unstable"},
+      {{"--unstable=0.9"}, "--unstable"},
+      {{"--unstable=x"}, "--unstable"},
+      {{"--shuffle=seed"}, "--shuffle"},
+      {{"--estimate=min", "--estimate=min"}, "--estimate"},
+      {{"--unstable=2", "--unstable=3"}, "--unstable"},
+      {{"--shuffle", "--shuffle=1"}, "--shuffle"},
+      {{"--repeat=3", "--trials=5", "--estimate=mean", "--json=r.json"}, "--estimate"},
       // The bad option comes first: a build without JSON support refuses
       // --json itself.
       {{"--repeat=0", "--trials=5", "--json=r.json"}, "--repeat"},
@@ -145,6 +157,64 @@ TEST_F(Options, CpuClockRunWaitsForTheKeyAndThePrompt) {
   ExpectReportForm(ReadFile(Report()));
 }
 
+// Whether any line of the screen shows the progress display.
+bool ShowsProgress(const Screen& screen) {
+  for (int r = 0; r < Screen::kRows; ++r)
+    if (screen.RowText(r).find("velkorin: pass") != std::string::npos) return true;
+  return false;
+}
+
+// A run of passes with standard error on the terminal shows its progress
+// there, one line redrawn in place and erased before the header, so the
+// screen then reads as it would without it. With standard error on a pipe
+// nothing of it is written.
+TEST_F(Options, ProgressOnATerminalOnly) {
+  {
+    PtyRun run(dir_, {"--trials=2000", "--repeat=2"}, "", PtyRun::Group::SessionLeader, PtyRun::Stderr::Terminal);
+    ASSERT_EQ(run.WaitExit(60), 0) << run.out();
+    EXPECT_TRUE(run.AttributesRestored());
+    const std::string& out = run.out();
+    EXPECT_NE(out.find("\rvelkorin: pass 1 of 2, base calibration, 0:00 elapsed\x1b[K"), std::string::npos) << out;
+    EXPECT_NE(out.find("\rvelkorin: pass 2 of 2, row 28 ATANH, "), std::string::npos) << out;
+    const std::size_t header = out.find(kHeader);
+    ASSERT_NE(header, std::string::npos);
+    EXPECT_EQ(out.find("velkorin: pass", header), std::string::npos);
+    EXPECT_LT(out.rfind("velkorin: pass", header), out.rfind("\r\x1b[K", header));
+    EXPECT_FALSE(ShowsProgress(run.ScreenNow()));
+    ExpectReportForm(ReadFile(Report()));
+  }
+  PtyRun run(dir_, {"--trials=2000", "--repeat=2", "--unstable=1000"});
+  ASSERT_EQ(run.WaitExit(60), 0) << run.err();
+  EXPECT_EQ(run.out().find("velkorin: pass"), std::string::npos);
+  EXPECT_EQ(run.err().find("velkorin: pass"), std::string::npos) << run.err();
+  EXPECT_EQ(run.err().find('\r'), std::string::npos) << run.err();
+}
+
+// A stop signal while the passes run ends the program with its exit code and
+// the terminal restored, the progress line erased; the report file exists
+// and holds what was written: nothing, since the rows come after the last
+// pass.
+TEST_F(Options, StopDuringThePasses) {
+  const struct {
+    int signo, code;
+  } cases[] = {{SIGINT, 255}, {SIGTERM, 143}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(strsignal(c.signo));
+    std::error_code ec;
+    fs::remove(Report(), ec);
+    PtyRun run(dir_, {"--trials=20000", "--repeat=1000"}, "", PtyRun::Group::SessionLeader, PtyRun::Stderr::Terminal);
+    ASSERT_TRUE(run.WaitFor("velkorin: pass 2 of 1000", 60)) << run.out();
+    kill(run.pid(), c.signo);
+    ASSERT_EQ(run.WaitExit(30), c.code) << run.out();
+    EXPECT_TRUE(run.AttributesRestored());
+    const std::string& out = run.out();
+    EXPECT_LT(out.rfind("velkorin: pass"), out.rfind("\r\x1b[K"));
+    EXPECT_FALSE(ShowsProgress(run.ScreenNow()));
+    ASSERT_TRUE(fs::exists(Report()));
+    EXPECT_EQ(ReadFile(Report()), "");
+  }
+}
+
 #ifdef VELKORIN_JSON
 long double RatioOf(const nlohmann::json& r) {
   if (!r.is_string()) return r.get<long double>();
@@ -152,10 +222,28 @@ long double RatioOf(const nlohmann::json& r) {
   return s == "INF" ? INFINITY : s == "-INF" ? -INFINITY : NAN;
 }
 
-long double Least(const nlohmann::json& samples) {
-  long double least = INFINITY;
-  for (const auto& s : samples) least = std::min(least, s.get<long double>());
-  return least;
+// The seconds of a list of samples, each checked to be {"seconds", "at"}
+// with a moment from the start of the run.
+std::vector<long double> SecondsOf(const nlohmann::json& samples) {
+  std::vector<long double> seconds;
+  for (const auto& s : samples) {
+    EXPECT_EQ(s.size(), 2u) << s;
+    EXPECT_TRUE(s["at"].is_number()) << s;
+    EXPECT_GE(s["at"].get<double>(), 0.0) << s;
+    seconds.push_back(s["seconds"].get<long double>());
+  }
+  return seconds;
+}
+
+// The least of the samples' seconds, or their median (of an even count, the
+// mean of the two middle ones).
+long double EstimateOf(const nlohmann::json& samples, const std::string& estimate) {
+  std::vector<long double> s = SecondsOf(samples);
+  std::sort(s.begin(), s.end());
+  if (s.empty()) return NAN;
+  if (estimate == "min") return s.front();
+  const std::size_t h = s.size() / 2;
+  return s.size() % 2 != 0 ? s[h] : (s[h - 1] + s[h]) / 2;
 }
 
 // Equal but for the 6-byte real's rounding (39 fraction bits) of the larger.
@@ -180,19 +268,45 @@ void ExpectRatioField(const std::string& field, const nlohmann::json& ratio) {
   EXPECT_LE(std::fabs(std::stold(field) - d), halfUlp + 0.005L) << field << " vs " << d;
 }
 
+// The warning's rows and spreads: "LDEXP 1.23, POLY 1.15" from its line, or
+// nothing for no warning.
+std::vector<std::pair<std::string, std::string>> WarnedRows(const std::string& err) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  const std::regex line("velkorin: ([0-9]+) of 28 rows varied by more than ([0-9.]+)% between passes: (.*); their "
+                        "ratios may not repeat \\(try a larger N or --repeat\\)\n");
+  std::smatch m;
+  if (!std::regex_match(err, m, line)) {
+    EXPECT_EQ(err, "");
+    return rows;
+  }
+  const std::regex item("([A-Za-z0-9]+) ([0-9]+\\.[0-9]{2}|INF)(, )?");
+  const std::string list = m[3];
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), item); it != std::sregex_iterator(); ++it)
+    rows.emplace_back((*it)[1], (*it)[2]);
+  EXPECT_EQ(std::to_string(rows.size()), m[1].str()) << err;
+  return rows;
+}
+
 // The result file of a real run: its context, and rows whose figures give the
-// report file's lines in the report's format and come from the least of
-// their K samples less the calibration they name.
+// report file's lines in the report's format and come from the estimate of
+// their K samples less the calibration they name; the rows it calls
+// unstable are those the warning names, with the same spreads.
 TEST_F(Options, ResultFileAgreesWithTheReport) {
   const struct {
     std::vector<std::string> args;
     int trials, repeat;
     const char* clock;
     int type;
+    const char* estimate = "min";
+    double limit = 1.10;
+    long long seed = -1;  // -1: not shuffled
   } cases[] = {
       {{"--trials=50", "--repeat=3", "--json=r.json"}, 50, 3, "wall", 3},
       {{"--trials=50", "--json=r.json"}, 50, 1, "wall", 3},
       {{"--trials=20", "--repeat=2", "--clock=cpu", "--coprocessor=80287", "--json=r.json"}, 20, 2, "cpu", 2},
+      {{"--trials=30", "--repeat=4", "--estimate=median", "--unstable=1.5", "--shuffle=4294967295", "--json=r.json"},
+       30, 4, "wall", 3, "median", 1.5, 4294967295LL},
+      {{"--trials=10", "--repeat=3", "--estimate=median", "--clock=cpu", "--json=r.json"}, 10, 3, "cpu", 3, "median"},
   };
   utsname names{};
   ASSERT_EQ(uname(&names), 0);
@@ -207,9 +321,10 @@ TEST_F(Options, ResultFileAgreesWithTheReport) {
     const std::string report = ReadFile(Report());
     ExpectReportForm(report);
     const auto doc = nlohmann::json::parse(ReadFile(dir_ / "r.json"));
+    const std::vector<std::pair<std::string, std::string>> warned = WarnedRows(o.err);
 
     EXPECT_EQ(doc["format"], "velkorin-result");
-    EXPECT_EQ(doc["format_version"], 1);
+    EXPECT_EQ(doc["format_version"], 2);
     const auto& ctx = doc["context"];
     EXPECT_EQ(ctx["program"], "velkorin");
     EXPECT_EQ(ctx["version"], VELKORIN_VERSION);
@@ -226,13 +341,22 @@ TEST_F(Options, ResultFileAgreesWithTheReport) {
     EXPECT_TRUE(std::regex_match(ctx["start_time"].get<std::string>(),
                                  std::regex("20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]Z")))
         << ctx["start_time"];
+    EXPECT_EQ(ctx["estimate"], c.estimate);
+    EXPECT_EQ(ctx["unstable_limit"], c.limit);
+    if (c.seed >= 0) {
+      EXPECT_EQ(ctx["shuffle_seed"], c.seed);
+    } else {
+      EXPECT_FALSE(ctx.contains("shuffle_seed"));
+    }
 
     ASSERT_EQ(doc["calibrations"].size(), 2u);
     for (const auto& cal : doc["calibrations"]) {
       ASSERT_EQ(cal["samples"].size(), static_cast<std::size_t>(c.repeat)) << cal["name"];
-      ExpectNear48(cal["seconds"].get<long double>(), Least(cal["samples"]), Least(cal["samples"]),
-                   cal["name"].get<std::string>());
+      const long double estimate = EstimateOf(cal["samples"], c.estimate);
+      ExpectNear48(cal["seconds"].get<long double>(), estimate, estimate, cal["name"].get<std::string>());
     }
+    // The run starts with the first pass's base calibration.
+    EXPECT_EQ(doc["calibrations"][0]["samples"][0]["at"], 0.0);
 
     std::vector<std::string> lines;
     for (std::size_t at = 0, end; (end = report.find("\r\n", at)) != std::string::npos; at = end + 2)
@@ -251,11 +375,44 @@ TEST_F(Options, ResultFileAgreesWithTheReport) {
         ASSERT_EQ(row["samples"][interval].size(), static_cast<std::size_t>(c.repeat)) << interval;
       ASSERT_EQ(cal["samples"].size(), static_cast<std::size_t>(c.repeat));
       const long double subtracted = cal["seconds"].get<long double>();
-      ExpectNear48(subtracted, Least(cal["samples"]), subtracted, "calibration");
-      const long double leastLib = Least(row["samples"]["library"]);
-      const long double leastRef = Least(row["samples"]["reference"]);
-      ExpectNear48(lib, leastLib - subtracted, std::max(leastLib, subtracted), "library");
-      ExpectNear48(ref, leastRef - subtracted, std::max(leastRef, subtracted), "reference");
+      ExpectNear48(subtracted, EstimateOf(cal["samples"], c.estimate), subtracted, "calibration");
+      const long double libEstimate = EstimateOf(row["samples"]["library"], c.estimate);
+      const long double refEstimate = EstimateOf(row["samples"]["reference"], c.estimate);
+      ExpectNear48(lib, libEstimate - subtracted, std::max(libEstimate, subtracted), "library");
+      ExpectNear48(ref, refEstimate - subtracted, std::max(refEstimate, subtracted), "reference");
+      // A row's intervals in each pass: its calibration (where it has its own),
+      // then the library loop, then the reference loop; a pass after the last.
+      for (int i = 0; i < c.repeat; ++i) {
+        const double libAt = row["samples"]["library"][i]["at"], refAt = row["samples"]["reference"][i]["at"];
+        EXPECT_LT(libAt, refAt);
+        if (cal["kind"] == "own") {
+          EXPECT_LT(cal["samples"][i]["at"].get<double>(), libAt);
+        }
+        if (i > 0) {
+          EXPECT_LT(row["samples"]["reference"][i - 1]["at"].get<double>(), libAt);
+        }
+      }
+
+      if (c.repeat == 1) {
+        EXPECT_TRUE(row["spread"].is_null());
+        EXPECT_TRUE(row["stable"].is_null());
+        continue;
+      }
+      const auto named = std::find_if(warned.begin(), warned.end(),
+                                      [&](const auto& w) { return w.first == row["label"].get<std::string>(); });
+      ASSERT_TRUE(row["stable"].is_boolean());
+      EXPECT_EQ(row["stable"].get<bool>(), named == warned.end()) << o.err;
+      if (row["spread"].is_string()) {
+        EXPECT_EQ(row["spread"], "INF");
+        EXPECT_FALSE(row["stable"].get<bool>());
+      } else {
+        EXPECT_GE(row["spread"].get<double>(), 1.0);
+        EXPECT_EQ(row["stable"].get<bool>(), row["spread"].get<double>() <= c.limit);
+      }
+      if (named != warned.end()) {
+        EXPECT_EQ(named->second,
+                  row["spread"].is_string() ? "INF" : platform::FormatFixed(row["spread"].get<double>(), 0, 2));
+      }
     }
   }
 }

@@ -1,20 +1,26 @@
-// Repeated measurement: the order of loops, timer reads and report pieces a
-// row makes for one and for several repetitions, the samples it keeps and the
-// least of them that its report line uses, and the result document against
-// the report file of the same run.
+// Repeated measurement: the order of loops, timer reads and report pieces of
+// the plain row and of passes over the run, the samples kept with the moment
+// each interval began, the least or the median of them that a report line
+// uses, and the result document against the report file of the same run.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "driver/globals.h"
 #include "driver/harness.h"
+#include "driver/passes.h"
 #include "driver/rows.h"
 #include "driver/samples.h"
+#include "driver/schedule.h"
+#include "driver/verdict.h"
 #include "platform/numfmt.h"
 #include "platform/osio.h"
 #include "platform/pc.h"
@@ -32,6 +38,9 @@
 namespace {
 
 using driver::Calibration;
+using driver::Estimate;
+using driver::Interval;
+using driver::IntervalKind;
 using driver::Measured;
 using driver::Rows;
 using platform::Real48;
@@ -101,7 +110,8 @@ class RepeatTest : public ::testing::Test {
                                    platform::PosixIo().close});
     savedOutput_ = platform::Output;
     platform::Output.device = true;
-    path_ = ::testing::TempDir() + "repeat_test.dat";
+    // One file per process: ctest runs the cases of this suite side by side.
+    path_ = ::testing::TempDir() + "repeat_test-" + std::to_string(getpid()) + ".dat";
     platform::Assign(driver::ReportFile, path_.c_str());
     platform::Rewrite(driver::ReportFile);
     ASSERT_EQ(platform::IOResult(), 0);
@@ -119,6 +129,7 @@ class RepeatTest : public ::testing::Test {
     tracing = nullptr;
     platform::Close(driver::ReportFile);
     (void)platform::IOResult();
+    std::remove(path_.c_str());
     platform::Output = savedOutput_;
     platform::SetIo(platform::PosixIo());
     platform::SetMachine(nullptr);
@@ -161,112 +172,185 @@ std::string Times(const std::string& s, int n) {
   return out;
 }
 
-// One repetition is the plain row: each loop between two timer reads, the
-// label and library time (file, then screen) between the library and the
-// reference loop, the rest of the line after it. More repetitions interleave
-// the row's loops and write both pieces once, after the last.
-TEST_F(RepeatTest, RowSequenceForOneAndSeveralRepetitions) {
+// The intervals of one pass in the run's order, written out: the base
+// calibration, rows 1 to 14, the hyperbolic calibration, rows 15 to 22 each
+// after its own calibration, rows 23 to 28.
+std::vector<Interval> RunOrder() {
+  std::vector<Interval> order{{IntervalKind::BaseCalibration}};
+  for (std::size_t r = 0; r < 28; ++r) {
+    if (r == 14) order.push_back({IntervalKind::HypCalibration});
+    if (r >= 14 && r < 22) order.push_back({IntervalKind::OwnCalibration, r});
+    order.push_back({IntervalKind::Library, r});
+    order.push_back({IntervalKind::Reference, r});
+  }
+  return order;
+}
+
+// The samples of one interval in Measured.
+const driver::IntervalSamples& SamplesOf(const Interval& iv) {
+  switch (iv.kind) {
+    case IntervalKind::BaseCalibration: return Measured.base;
+    case IntervalKind::HypCalibration: return Measured.hyperbolic;
+    case IntervalKind::OwnCalibration: return Measured.rows[iv.row].calibration;
+    case IntervalKind::Library: return Measured.rows[iv.row].library;
+    case IntervalKind::Reference: break;
+  }
+  return Measured.rows[iv.row].reference;
+}
+
+std::string Name(const Interval& iv) {
+  const char* kinds[] = {"base calibration", "hyperbolic calibration", "own calibration", "library", "reference"};
+  return std::string(kinds[static_cast<int>(iv.kind)]) + " of row " + std::to_string(iv.row + 1);
+}
+
+// The plain row: each loop between two timer reads, the label and library
+// time (file, then screen) between the library and the reference loop, the
+// rest of the line after it; the plain shared calibrations one loop each.
+TEST_F(RepeatTest, PlainRowSequence) {
   const std::string loop = "TLT";
   const struct {
     std::size_t row;  // 1-based
-    int repeat;
     std::string want;
   } cases[] = {
-      {1, 1, loop + "FS" + loop + "FS"},
-      {6, 1, loop + "FS" + loop + "FS"},
-      {15, 1, loop + loop + "FS" + loop + "FS"},
-      {23, 1, loop + "FS" + loop + "FS"},
-      {1, 3, Times(loop + loop, 3) + "FSFS"},
-      {6, 2, Times(loop + loop, 2) + "FSFS"},
-      {15, 3, Times(loop + loop + loop, 3) + "FSFS"},
-      {22, 2, Times(loop + loop + loop, 2) + "FSFS"},
-      {23, 4, Times(loop + loop, 4) + "FSFS"},
+      {1, loop + "FS" + loop + "FS"},
+      {6, loop + "FS" + loop + "FS"},
+      {15, loop + loop + "FS" + loop + "FS"},
+      {23, loop + "FS" + loop + "FS"},
   };
+  driver::PrepareMeasurements(1);
   for (const auto& c : cases) {
-    SCOPED_TRACE("row " + std::to_string(c.row) + ", repeat " + std::to_string(c.repeat));
-    driver::PrepareMeasurements(c.repeat);
+    SCOPED_TRACE("row " + std::to_string(c.row));
     clock_.Reset();
     Rows[c.row - 1].run(Rows[c.row - 1].label);
     EXPECT_EQ(Events(), c.want);
   }
-  for (const int repeat : {1, 3}) {
-    driver::PrepareMeasurements(repeat);
+  clock_.Reset();
+  driver::MeasureBaseCalibration();
+  EXPECT_EQ(Events(), loop) << "base calibration";
+  clock_.Reset();
+  driver::MeasureHypCalibration();
+  EXPECT_EQ(Events(), loop) << "hyperbolic calibration";
+}
+
+// K passes over the run: every interval once per pass, each between two
+// timer reads, nothing written. Every loop takes its own number of clocks,
+// so each sample's moment shows where it ran: sample i of an interval lies
+// in pass i at the interval's place in the run's order, one pass apart.
+TEST_F(RepeatTest, PassesMeasureEveryIntervalOncePerPassInRunOrder) {
+  const std::vector<Interval> order = RunOrder();
+  ASSERT_EQ(order.size(), driver::kIntervalsPerPass);
+  for (const int passes : {1, 2, 4}) {
+    SCOPED_TRACE("passes " + std::to_string(passes));
+    driver::PrepareMeasurements(passes);
+    clock_.step = [](int loop) { return std::uint64_t{1000} + 3 * static_cast<std::uint64_t>(loop); };
     clock_.Reset();
-    driver::MeasureBaseCalibration();
-    EXPECT_EQ(Events(), Times(loop, repeat)) << "base calibration, repeat " << repeat;
-    clock_.Reset();
-    driver::MeasureHypCalibration();
-    EXPECT_EQ(Events(), Times(loop, repeat)) << "hyperbolic calibration, repeat " << repeat;
+    driver::RunPasses({});
+    EXPECT_EQ(Events(), Times("TLT", passes * static_cast<int>(order.size())));
+
+    // The loop before loop n took 1000 + 3m clocks for each m < n.
+    const auto start = [](int n) { return static_cast<long double>(1000 * n + 3 * n * (n - 1) / 2); };
+    for (std::size_t at = 0; at < order.size(); ++at) {
+      const driver::IntervalSamples& s = SamplesOf(order[at]);
+      ASSERT_EQ(s.size(), static_cast<std::size_t>(passes)) << Name(order[at]);
+      for (int pass = 0; pass < passes; ++pass) {
+        const int loop = pass * static_cast<int>(order.size()) + static_cast<int>(at);
+        EXPECT_EQ(s.Seconds(static_cast<std::size_t>(pass)), Seconds(1000 + 3 * static_cast<std::uint64_t>(loop)))
+            << Name(order[at]) << ", pass " << pass;
+        EXPECT_NEAR(static_cast<double>(s.samples()[static_cast<std::size_t>(pass)].at),
+                    static_cast<double>(start(loop) / static_cast<long double>(platform::kPitHz)), 1e-12)
+            << Name(order[at]) << ", pass " << pass;
+      }
+    }
   }
 }
 
-// Every repetition is kept in run order, and the line is made of the least
-// of each interval: the same subtractions and 6-byte reals as a plain row.
-TEST_F(RepeatTest, SamplesKeptAndTheLeastOfEachUsed) {
-  const long double calTime = 0.0125L, hypCalTime = 0.0375L;
-  struct Case {
-    std::size_t row;  // 1-based
-    std::vector<std::uint64_t> steps;  // clocks of each loop, in run order
-    std::vector<std::uint64_t> own, library, reference;  // the same, per interval
-  };
-  const Case cases[] = {
-      {1, {50000, 90000, 30000, 70000, 40000, 80000}, {}, {50000, 30000, 40000}, {90000, 70000, 80000}},
-      {12, {61000, 99000, 64000, 98000, 60000, 97000}, {}, {61000, 64000, 60000}, {99000, 98000, 97000}},
-      {17,
-       {20000, 50000, 70000, 10000, 60000, 90000, 15000, 30000, 80000},
-       {20000, 10000, 15000},
-       {50000, 60000, 30000},
-       {70000, 90000, 80000}},
-      {27, {45000, 46000, 44000, 47000, 43000, 48000}, {}, {45000, 44000, 43000}, {46000, 47000, 48000}},
-  };
-  driver::PrepareMeasurements(3);
-  for (const Case& c : cases) {
-    const driver::Row& row = Rows[c.row - 1];
-    SCOPED_TRACE(row.label);
-    driver::CalTime = Real48FromExtended(calTime);
-    driver::HypCalTime = Real48FromExtended(hypCalTime);
-    clock_.step = [&c](int loop) { return c.steps.at(static_cast<std::size_t>(loop)); };
-    clock_.Reset();
-    row.run(row.label);
-    const driver::RowMeasurement& m = Measured.rows[Measured.current];
-
-    const auto expectSamples = [](const driver::IntervalSamples& got, const std::vector<std::uint64_t>& clocks,
-                                  const char* name) {
-      ASSERT_EQ(got.seconds().size(), clocks.size()) << name;
-      for (std::size_t i = 0; i < clocks.size(); ++i) EXPECT_EQ(got.seconds()[i], Seconds(clocks[i])) << name << " " << i;
-    };
-    expectSamples(m.calibration, c.own, "own calibration");
-    expectSamples(m.library, c.library, "library");
-    expectSamples(m.reference, c.reference, "reference");
-
-    const auto least = [](const std::vector<std::uint64_t>& v) { return Seconds(*std::min_element(v.begin(), v.end())); };
-    long double cLib = 0, cSys = 0;
-    switch (row.calibration) {
-      case Calibration::Base: cLib = cSys = Real48ToExtended(driver::CalTime); break;
-      case Calibration::TwiceBase:
-        cLib = Real48ToExtended(driver::CalTime) * 2.0L;
-        cSys = Real48ToExtended(Real48FromExtended(cLib));
-        break;
-      case Calibration::Own:
-        EXPECT_EQ(driver::RowCalTime, Real48FromExtended(least(c.own)));
-        cLib = cSys = Real48ToExtended(Real48FromExtended(least(c.own)));
-        break;
-      case Calibration::Hyp: cLib = cSys = Real48ToExtended(driver::HypCalTime); break;
-    }
-    EXPECT_EQ(driver::LibTime, Real48FromExtended(least(c.library) - cLib));
-    EXPECT_EQ(driver::SysTime, Real48FromExtended(least(c.reference) - cSys));
-    EXPECT_EQ(m.libTime, driver::LibTime);
-    EXPECT_EQ(m.sysTime, driver::SysTime);
-    EXPECT_EQ(Real48ToExtended(m.subtracted), cSys);
-  }
-
-  // The shared calibrations take the least of their passes too.
-  clock_.step = [](int loop) { return std::uint64_t{3000} - 1000 * static_cast<std::uint64_t>(loop % 3 == 1); };
+// Shuffled passes keep the shared calibrations first and each row's own
+// calibration just before its library loop, and measure every interval once
+// per pass.
+TEST_F(RepeatTest, ShuffledPassesFollowTheirOrder) {
+  constexpr std::uint32_t kSeed = 20261225;
+  constexpr int kPasses = 3;
+  driver::PrepareMeasurements(kPasses);
+  clock_.step = [](int loop) { return std::uint64_t{500} + static_cast<std::uint64_t>(loop); };
   clock_.Reset();
-  driver::MeasureBaseCalibration();
-  ASSERT_EQ(Measured.base.seconds().size(), 3u);
-  EXPECT_EQ(Measured.base.seconds()[1], Seconds(2000));
-  EXPECT_EQ(driver::CalTime, Real48FromExtended(Seconds(2000)));
+  driver::RunPasses({kSeed});
+  EXPECT_EQ(Events(), Times("TLT", kPasses * static_cast<int>(driver::kIntervalsPerPass)));
+  for (int pass = 0; pass < kPasses; ++pass) {
+    const std::vector<Interval> order = driver::PassOrder(kSeed, pass);
+    ASSERT_EQ(order.size(), driver::kIntervalsPerPass);
+    for (std::size_t at = 0; at < order.size(); ++at) {
+      const int loop = pass * static_cast<int>(order.size()) + static_cast<int>(at);
+      EXPECT_EQ(SamplesOf(order[at]).Seconds(static_cast<std::size_t>(pass)), Seconds(500 + static_cast<std::uint64_t>(loop)))
+          << Name(order[at]) << ", pass " << pass;
+    }
+  }
+}
+
+// A report line after the passes is made of the estimate of each interval's
+// samples (the least, or the median: the middle one, or the mean of the two
+// middle ones) in the same subtractions and 6-byte reals as a plain row.
+TEST_F(RepeatTest, ReportUsesTheLeastOrTheMedianOfThePasses) {
+  const std::vector<Interval> order = RunOrder();
+  // Clocks of each pass's loop of an interval: a base that depends on the
+  // interval, times a factor per pass.
+  const std::vector<std::uint64_t> factors = {5, 3, 4, 9};
+  const auto clocksOf = [&](const Interval& iv, int pass) {
+    return (std::uint64_t{1000} + 100 * static_cast<std::uint64_t>(iv.kind) + 7 * iv.row) *
+           factors[static_cast<std::size_t>(pass)];
+  };
+  const struct {
+    Estimate estimate;
+    int passes;
+  } cases[] = {{Estimate::Min, 3}, {Estimate::Median, 3}, {Estimate::Min, 4}, {Estimate::Median, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.estimate == Estimate::Min ? "min" : "median") + " of " + std::to_string(c.passes));
+    driver::PrepareMeasurements(c.passes, c.estimate);
+    clock_.step = [&](int loop) {
+      const auto n = static_cast<int>(order.size());
+      return clocksOf(order[static_cast<std::size_t>(loop % n)], loop / n);
+    };
+    clock_.Reset();
+    driver::RunPasses({});
+    driver::SetSharedCalibrations();
+
+    // The estimate, in seconds, of the interval's clocks over the passes.
+    const auto estimate = [&](const Interval& iv) {
+      std::vector<long double> s;
+      for (int p = 0; p < c.passes; ++p) s.push_back(Seconds(clocksOf(iv, p)));
+      std::sort(s.begin(), s.end());
+      if (c.estimate == Estimate::Min) return s.front();
+      const std::size_t h = s.size() / 2;
+      return s.size() % 2 != 0 ? s[h] : (s[h - 1] + s[h]) / 2;
+    };
+    EXPECT_EQ(driver::CalTime, Real48FromExtended(estimate({IntervalKind::BaseCalibration})));
+    EXPECT_EQ(driver::HypCalTime, Real48FromExtended(estimate({IntervalKind::HypCalibration})));
+    for (const std::size_t r : {0u, 11u, 16u, 26u}) {
+      SCOPED_TRACE(Rows[r].label);
+      clock_.Reset();
+      driver::ReportRow(r);
+      EXPECT_EQ(Events(), "FSFS");
+      long double cLib = 0, cSys = 0;
+      switch (Rows[r].calibration) {
+        case Calibration::Base: cLib = cSys = Real48ToExtended(driver::CalTime); break;
+        case Calibration::TwiceBase:
+          cLib = Real48ToExtended(driver::CalTime) * 2.0L;
+          cSys = Real48ToExtended(Real48FromExtended(cLib));
+          break;
+        case Calibration::Own: {
+          const Real48 own = Real48FromExtended(estimate({IntervalKind::OwnCalibration, r}));
+          EXPECT_EQ(driver::RowCalTime, own);
+          cLib = cSys = Real48ToExtended(own);
+          break;
+        }
+        case Calibration::Hyp: cLib = cSys = Real48ToExtended(driver::HypCalTime); break;
+      }
+      EXPECT_EQ(driver::LibTime, Real48FromExtended(estimate({IntervalKind::Library, r}) - cLib));
+      EXPECT_EQ(driver::SysTime, Real48FromExtended(estimate({IntervalKind::Reference, r}) - cSys));
+      EXPECT_EQ(Measured.rows[r].libTime, driver::LibTime);
+      EXPECT_EQ(Measured.rows[r].sysTime, driver::SysTime);
+      EXPECT_EQ(Real48ToExtended(Measured.rows[r].subtracted), cSys);
+    }
+  }
 }
 
 #ifdef VELKORIN_JSON
@@ -281,44 +365,60 @@ long double RatioOf(const nlohmann::json& r) {
   return NAN;
 }
 
-std::vector<long double> Numbers(const nlohmann::json& a) {
-  std::vector<long double> v;
-  for (const auto& x : a) v.push_back(x.get<long double>());
-  return v;
+// A list of samples against the interval's: seconds and moments as doubles.
+void ExpectSamples(const nlohmann::json& got, const driver::IntervalSamples& want, const std::string& what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(got[i].size(), 2u) << what;
+    EXPECT_EQ(got[i]["seconds"].get<double>(), static_cast<double>(want.samples()[i].seconds)) << what << " " << i;
+    EXPECT_EQ(got[i]["at"].get<double>(), static_cast<double>(want.samples()[i].at)) << what << " " << i;
+  }
 }
 
-// A whole run of the rows with two repetitions on the loop clock: each
-// report line is the document's figures in the report's number format, each
-// sample is the one measured, and each row's calibration samples are the
-// ones its kind subtracts. The base calibration's least pass and the first
-// rows' loops take no time, so those rows' ratios are INF and NAN.
+// A whole run of two passes on the loop clock: each report line is the
+// document's figures in the report's number format, each sample is the one
+// measured with its moment, each row's calibration samples are the ones its
+// kind subtracts, and its spread and verdict are those of its per-pass
+// ratios. The base calibration's least pass and the first rows' loops take
+// no time, so those rows' ratios are INF and NAN, and their spread infinite.
 TEST_F(RepeatTest, ResultDocumentAgreesWithTheReportFile) {
   constexpr int kRepeat = 2;
   driver::PrepareMeasurements(kRepeat);
   clock_.step = [](int loop) -> std::uint64_t {
-    if (loop < 2) return loop == 0 ? 0 : 5000;  // the base calibration: least 0
-    if (loop < 6) return loop % 2 == 0 ? 0 : 20000;  // LN: library 0, reference 20000
-    if (loop < 10) return 0;                // LOG: 0 over 0
+    constexpr int kPerPass = static_cast<int>(driver::kIntervalsPerPass);
+    const int pass = loop / kPerPass, at = loop % kPerPass;
+    if (at == 0) return pass == 0 ? 0 : 5000;     // the base calibration: least 0
+    if (at <= 2) return at == 1 ? 0 : 20000;       // LN: library 0, reference 20000
+    if (at <= 4) return 0;                         // LOG: 0 over 0
     return 20000 + static_cast<std::uint64_t>(loop) * 7919 % 60000;
   };
   clock_.Reset();
-  driver::MeasureBaseCalibration();
-  driver::RunRows();
+  driver::RunPasses({});
+  driver::SetSharedCalibrations();
+  for (std::size_t r = 0; r < driver::kRowCount; ++r) driver::ReportRow(r);
   const std::string report = ReportText();
 
   driver::ResultHeader header;
   header.context.startTime = "2026-12-22T07:01:02Z";
   header.trials = driver::TrialCount;
-  const auto doc = nlohmann::json::parse(driver::ResultJson(header, Measured, driver::CalTime, driver::HypCalTime));
+  header.estimate = Estimate::Min;
+  header.unstableLimit = 1.25;
+  const auto verdicts = driver::Verdicts(Measured, header.unstableLimit);
+  ASSERT_TRUE(verdicts.has_value());
+  const auto doc =
+      nlohmann::json::parse(driver::ResultJson(header, Measured, driver::CalTime, driver::HypCalTime, verdicts));
+  EXPECT_EQ(doc["format_version"], 2);
   EXPECT_EQ(doc["context"]["repeat"], kRepeat);
   EXPECT_EQ(doc["context"]["trials"], 0);
   EXPECT_EQ(doc["context"]["start_time"], "2026-12-22T07:01:02Z");
+  EXPECT_EQ(doc["context"]["estimate"], "min");
+  EXPECT_EQ(doc["context"]["unstable_limit"], 1.25);
+  EXPECT_FALSE(doc["context"].contains("shuffle_seed"));
   ASSERT_EQ(doc["calibrations"].size(), 2u);
-  EXPECT_EQ(Numbers(doc["calibrations"][0]["samples"]),
-            (std::vector<long double>{0, static_cast<double>(Seconds(5000))}));
-  const std::vector<long double> hyp = Numbers(doc["calibrations"][1]["samples"]);
-  ASSERT_EQ(hyp.size(), 2u);
-  for (int i = 0; i < kRepeat; ++i) EXPECT_EQ(hyp[i], static_cast<double>(Measured.hyperbolic.seconds()[i]));
+  ExpectSamples(doc["calibrations"][0]["samples"], Measured.base, "base calibration");
+  EXPECT_EQ(doc["calibrations"][0]["samples"][0]["seconds"], 0.0);
+  EXPECT_EQ(doc["calibrations"][0]["samples"][0]["at"], 0.0);
+  ExpectSamples(doc["calibrations"][1]["samples"], Measured.hyperbolic, "hyperbolic calibration");
   EXPECT_EQ(doc["calibrations"][1]["seconds"].get<long double>(), Real48ToExtended(driver::HypCalTime));
 
   std::vector<std::string> lines;
@@ -341,30 +441,73 @@ TEST_F(RepeatTest, ResultDocumentAgreesWithTheReportFile) {
     EXPECT_EQ(row["library"].get<long double>(), Real48ToExtended(m.libTime));
     EXPECT_EQ(row["reference"].get<long double>(), Real48ToExtended(m.sysTime));
 
+    // The spread of the per-pass ratios, each less the pass's calibration.
+    std::vector<long double> ratios;
+    for (int i = 0; i < kRepeat; ++i) {
+      long double c = 0;
+      switch (Rows[r].calibration) {
+        case Calibration::Base: c = Measured.base.Seconds(i); break;
+        case Calibration::TwiceBase: c = 2 * Measured.base.Seconds(i); break;
+        case Calibration::Own: c = m.calibration.Seconds(i); break;
+        case Calibration::Hyp: c = Measured.hyperbolic.Seconds(i); break;
+      }
+      ratios.push_back((m.reference.Seconds(i) - c) / (m.library.Seconds(i) - c));
+    }
+    const bool meaningful = std::all_of(ratios.begin(), ratios.end(), [](long double q) { return std::isfinite(q) && q > 0; });
+    if (meaningful) {
+      const long double spread = *std::max_element(ratios.begin(), ratios.end()) / *std::min_element(ratios.begin(), ratios.end());
+      EXPECT_EQ(row["spread"].get<double>(), static_cast<double>(spread));
+      EXPECT_EQ(row["stable"], spread <= 1.25);
+    } else {
+      EXPECT_EQ(row["spread"], "INF");
+      EXPECT_EQ(row["stable"], false);
+    }
+
     const auto& cal = row["calibration"];
     EXPECT_EQ(cal["kind"], kinds[static_cast<int>(Rows[r].calibration)]);
     EXPECT_EQ(cal["seconds"].get<long double>(), Real48ToExtended(m.subtracted));
-    const std::vector<long double> library = Numbers(row["samples"]["library"]);
-    const std::vector<long double> reference = Numbers(row["samples"]["reference"]);
-    const std::vector<long double> subtracted = Numbers(cal["samples"]);
-    ASSERT_EQ(library.size(), static_cast<std::size_t>(kRepeat));
-    ASSERT_EQ(reference.size(), static_cast<std::size_t>(kRepeat));
-    ASSERT_EQ(subtracted.size(), static_cast<std::size_t>(kRepeat));
+    ExpectSamples(row["samples"]["library"], m.library, "library");
+    ExpectSamples(row["samples"]["reference"], m.reference, "reference");
+    // What each pass subtracts, at the moment of the calibration it came from.
+    driver::IntervalSamples subtracted;
     for (int i = 0; i < kRepeat; ++i) {
-      EXPECT_EQ(library[i], static_cast<double>(m.library.seconds()[i]));
-      EXPECT_EQ(reference[i], static_cast<double>(m.reference.seconds()[i]));
-      long double want = 0;
       switch (Rows[r].calibration) {
-        case Calibration::Base: want = Measured.base.seconds()[i]; break;
-        case Calibration::TwiceBase: want = 2 * Measured.base.seconds()[i]; break;
-        case Calibration::Own: want = m.calibration.seconds()[i]; break;
-        case Calibration::Hyp: want = Measured.hyperbolic.seconds()[i]; break;
+        case Calibration::Base: subtracted.Add(Measured.base.samples()[i]); break;
+        case Calibration::TwiceBase:
+          subtracted.Add({2 * Measured.base.Seconds(i), Measured.base.samples()[i].at});
+          break;
+        case Calibration::Own: subtracted.Add(m.calibration.samples()[i]); break;
+        case Calibration::Hyp: subtracted.Add(Measured.hyperbolic.samples()[i]); break;
       }
-      EXPECT_EQ(subtracted[i], static_cast<double>(want)) << "repetition " << i;
     }
+    ExpectSamples(cal["samples"], subtracted, "calibration");
   }
   EXPECT_EQ(doc["rows"][0]["ratio"], "INF");
   EXPECT_EQ(doc["rows"][1]["ratio"], "NAN");
+  EXPECT_EQ(doc["rows"][0]["spread"], "INF");
+}
+
+// One pass has no verdict: spread and stable are null.
+TEST_F(RepeatTest, ResultDocumentOfOnePassHasNoVerdict) {
+  driver::PrepareMeasurements(1);
+  clock_.step = [](int loop) { return std::uint64_t{1000} + static_cast<std::uint64_t>(loop); };
+  clock_.Reset();
+  driver::RunPasses({7});
+  driver::SetSharedCalibrations();
+  driver::ResultHeader header;
+  header.shuffleSeed = 7;
+  header.estimate = Estimate::Median;
+  const auto verdicts = driver::Verdicts(Measured, header.unstableLimit);
+  EXPECT_FALSE(verdicts.has_value());
+  const auto doc =
+      nlohmann::json::parse(driver::ResultJson(header, Measured, driver::CalTime, driver::HypCalTime, verdicts));
+  EXPECT_EQ(doc["context"]["shuffle_seed"], 7);
+  EXPECT_EQ(doc["context"]["estimate"], "median");
+  EXPECT_EQ(doc["context"]["unstable_limit"], 1.1);
+  for (const auto& row : doc["rows"]) {
+    EXPECT_TRUE(row["spread"].is_null()) << row["label"];
+    EXPECT_TRUE(row["stable"].is_null()) << row["label"];
+  }
 }
 #endif
 

@@ -1,0 +1,47 @@
+#include "driver/passes.h"
+
+#include "driver/rows.h"
+#include "driver/samples.h"
+#include "driver/schedule.h"
+#include "platform/console.h"
+
+namespace driver {
+
+namespace {
+
+void Measure(const Interval& interval) {
+  switch (interval.kind) {
+    case IntervalKind::BaseCalibration: Measured.Record(Measured.base, TimeBaseCalibration()); return;
+    case IntervalKind::HypCalibration: Measured.Record(Measured.hyperbolic, TimeHypCalibration()); return;
+    case IntervalKind::OwnCalibration: {
+      RowMeasurement& row = Measured.rows[interval.row];
+      Measured.Record(row.calibration, Rows[interval.row].timeCalibration());
+      return;
+    }
+    case IntervalKind::Library:
+      Measured.Record(Measured.rows[interval.row].library, Rows[interval.row].timeLibrary());
+      return;
+    case IntervalKind::Reference:
+      Measured.Record(Measured.rows[interval.row].reference, Rows[interval.row].timeReference());
+      return;
+  }
+}
+
+}  // namespace
+
+bool PlainRun(const PassPlan& plan) { return Measured.repeat == 1 && !plan.shuffleSeed; }
+
+void RunPasses(const PassPlan& plan) {
+  const int passes = Measured.repeat;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (const Interval& interval : PassOrder(plan.shuffleSeed, pass)) {
+      // With nothing written until the end, a stop is looked for here.
+      platform::CheckBreak();
+      if (plan.progress != nullptr) plan.progress->Before(pass, passes, interval);
+      Measure(interval);
+    }
+  }
+  if (plan.progress != nullptr) plan.progress->Finish();
+}
+
+}  // namespace driver

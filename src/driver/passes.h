@@ -1,0 +1,27 @@
+// Repeated measurement as passes over the whole run: each pass measures
+// every interval of the run once, so an interval's samples lie a pass apart
+// and a slow phase of the machine falls on one of them, not on all.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "driver/progress.h"
+
+namespace driver {
+
+struct PassPlan {
+  std::optional<std::uint32_t> shuffleSeed;  // rows in a seeded order in every pass
+  Progress* progress = nullptr;              // the display, if any
+};
+
+// Whether the plan is the plain run: one pass, in the fixed order, each row
+// written as it goes.
+bool PlainRun(const PassPlan& plan);
+
+// Measured.repeat passes, each in PassOrder's order, every sample recorded
+// in Measured. Between two intervals it looks for a stop signal and updates
+// the display; nothing is written to the screen or the report.
+void RunPasses(const PassPlan& plan);
+
+}  // namespace driver

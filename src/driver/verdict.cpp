@@ -1,0 +1,61 @@
+#include "driver/verdict.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "platform/numfmt.h"
+
+namespace driver {
+
+std::vector<long double> PassRatios(const Measurements& m, std::size_t row) {
+  const RowMeasurement& r = m.rows[row];
+  const std::size_t passes = std::min(r.library.size(), r.reference.size());
+  std::vector<long double> ratios;
+  ratios.reserve(passes);
+  for (std::size_t i = 0; i < passes; ++i) {
+    const long double c = SubtractedSample(m, row, i).seconds;
+    ratios.push_back((r.reference.Seconds(i) - c) / (r.library.Seconds(i) - c));
+  }
+  return ratios;
+}
+
+long double Spread(const std::vector<long double>& ratios) {
+  constexpr long double kInfinite = std::numeric_limits<long double>::infinity();
+  if (ratios.empty()) return kInfinite;
+  for (const long double q : ratios)
+    if (!std::isfinite(q) || !(q > 0)) return kInfinite;
+  const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
+  return *most / *least;
+}
+
+std::optional<std::vector<RowVerdict>> Verdicts(const Measurements& m, double limit) {
+  if (m.repeat < 2) return std::nullopt;
+  std::vector<RowVerdict> verdicts;
+  for (std::size_t r = 0; r < kRowCount; ++r) {
+    const long double spread = Spread(PassRatios(m, r));
+    verdicts.push_back({spread, spread <= limit});
+  }
+  return verdicts;
+}
+
+std::string UnstableWarning(const std::vector<RowVerdict>& verdicts, double limit) {
+  std::string names;
+  std::size_t unstable = 0;
+  for (std::size_t r = 0; r < verdicts.size(); ++r) {
+    if (verdicts[r].stable) continue;
+    const std::string label = Rows[r].label;
+    names += (unstable++ == 0 ? "" : ", ") + label.substr(0, label.find(':')) + " " +
+             platform::FormatFixed(verdicts[r].spread, 0, 2);
+  }
+  if (unstable == 0) return {};
+  // The limit as a percentage, as few digits as it needs: 1.10 is "10%".
+  char percent[32];
+  std::snprintf(percent, sizeof percent, "%.6g", (limit - 1) * 100);
+  return "velkorin: " + std::to_string(unstable) + " of " + std::to_string(verdicts.size()) +
+         " rows varied by more than " + percent + "% between passes: " + names +
+         "; their ratios may not repeat (try a larger N or --repeat)\n";
+}
+
+}  // namespace driver
