@@ -252,7 +252,7 @@ TEST_F(GoldenRun, RepeatedReportAndResultDocument) {
   header.trials = driver::TrialCount;
   // The program's version is the build's, not the arithmetic's.
   const std::string json = std::regex_replace(
-      driver::ResultJson(header, driver::Measured, driver::CalTime, driver::HypCalTime),
+      driver::ResultJson(header, driver::Measured, driver::CalTime, driver::HypCalTime, std::nullopt),
       std::regex(R"("version": "[^"]*")"), R"("version": "any")");
   ExpectGolden("result-repeat3.json", json);
 #else
