@@ -122,9 +122,15 @@ double TscGhz() {
 // A zero that the processor can only know after `r` is known: AND with an
 // immediate 0 is not a dependency-breaking idiom, unlike XOR of a register
 // with itself.
+// A 32-bit x86 has no 64-bit register: the zero comes from the low word.
 [[gnu::always_inline]] inline double Chain(double x, double r) {
+#ifdef __x86_64__
   std::uint64_t z = std::bit_cast<std::uint64_t>(r);
   asm("andq $0, %0" : "+r"(z));
+#else
+  std::uint32_t z = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(r));
+  asm("andl $0, %0" : "+r"(z));
+#endif
   return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) ^ z);
 }
 

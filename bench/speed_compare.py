@@ -14,6 +14,12 @@ then one per inline sequence, whose code is the same in every build and so
 shows how far the figures move without a change. With --limit, the library
 paths of the last set that are more than LIMIT cycles dearer than the
 baseline are listed after the table.
+
+With --ratio LIMIT, a second table gives each library path's call against
+its own inline sequence (inline387 or inline287 where the path has one,
+else inline) in every set, from the same statistic (the minimum with
+--min, else the median), and lists the paths of each set above LIMIT: the
+comparison of the 32-bit and the x86-64 build in doc/speed.md.
 """
 import argparse
 import statistics
@@ -58,6 +64,8 @@ def main():
     ap.add_argument("--min", action="store_true", help="also the minimum of each set's repetitions")
     ap.add_argument("--limit", type=float, metavar="CYCLES",
                     help="list the last set's library paths more than CYCLES dearer than the first set's")
+    ap.add_argument("--ratio", type=float, metavar="LIMIT",
+                    help="also each set's call against its inline sequence; list the ratios above LIMIT")
     args = ap.parse_args()
     if len(args.set) < 2 or any(len(s) < 2 for s in args.set):
         ap.error("give at least two sets, each a name and at least one report")
@@ -98,7 +106,39 @@ def main():
     if args.limit is not None:
         print(f"\nLibrary paths of {names[-1]} more than {args.limit:g} cycles dearer than {base_name} (median): "
               + (", ".join(over) if over else "none"))
+    if args.ratio is not None:
+        ratio_table(sets, order, min if args.min else statistics.median, "min" if args.min else "median",
+                    args.ratio)
     return 0
+
+
+def inline_of(r, fn, impl):
+    """The inline sequence a library path is measured against."""
+    own = "inline" + impl[len("lib"):]
+    return own if (fn, own) in r else "inline"
+
+
+def ratio_table(sets, order, reduce, stat, limit):
+    print(f"\nThe call against its inline sequence, {stat} cycles: library / inline = ratio.\n")
+    print("| function | path | " + " | ".join(name for name, _, _ in sets) + " |")
+    print("|---|---|" + "---|" * len(sets))
+    over = {name: [] for name, _, _ in sets}
+    for fn in order:
+        for impl, label in PATHS:
+            cells = []
+            for name, r, _ in sets:
+                inline = inline_of(r, fn, impl)
+                if (fn, impl) not in r or (fn, inline) not in r:
+                    cells.append("-")
+                    continue
+                lib, seq = reduce(r[(fn, impl)]), reduce(r[(fn, inline)])
+                cells.append(f"{lib:.1f} / {seq:.1f} = {lib / seq:.2f}")
+                if lib / seq > limit:
+                    over[name].append(f"{fn} {label} ({lib / seq:.2f})")
+            if any(c != "-" for c in cells):
+                print(f"| {fn} | {label} | " + " | ".join(cells) + " |")
+    for name, paths in over.items():
+        print(f"\n{name}: paths above {limit:g} times their inline sequence: " + (", ".join(paths) or "none"))
 
 
 if __name__ == "__main__":

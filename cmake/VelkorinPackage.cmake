@@ -20,6 +20,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The architecture of the binaries, not of the host that packs them: i386
+# from a 32-bit build (cmake/i386.cmake) on an x86-64 machine.
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${VELKORIN_DEBIAN_ARCH})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The velkorin developers")
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 # The programs' library dependencies (libstdc++, and MPFR where the accuracy

@@ -5,14 +5,16 @@
 # release: optimised, everything, every test; asan-ubsan: AddressSanitizer and
 # UndefinedBehaviorSanitizer for the runtime, timer and driver; shared: the
 # libraries shared, for the library and its consumers; tsan: ThreadSanitizer
-# for the library; fuzz: the runtime's libFuzzer targets (clang), each for a
-# bounded time. The presets hold each build's options, what it builds and
-# which tests it runs.
+# for the library; i386: the 32-bit x86 build (cmake/i386.cmake) for the
+# library, references, runtime, timer and driver; fuzz: the runtime's
+# libFuzzer targets (clang), each for a bounded time. The presets hold each
+# build's options, what it builds and which tests it runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libmpfr-dev libgmp-dev
-          libbenchmark-dev libxml2-utils python3 dpkg-dev pkg-config groff-base nlohmann-json3-dev clang-format-14)
+          libbenchmark-dev libxml2-utils python3 dpkg-dev pkg-config groff-base nlohmann-json3-dev clang-format-14
+          g++-multilib libgtest-dev:i386 libgmock-dev:i386 libmpfr-dev:i386 libgmp-dev:i386)
 # The chart's rendering check uses Chromium where it can be had; without it
 # that one step is skipped.
 optional=(chromium)
@@ -22,6 +24,8 @@ installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install o
 missing=()
 for p in "${packages[@]}" "${optional[@]}"; do installed "$p" || missing+=("$p"); done
 if ((${#missing[@]})); then
+  # The 32-bit build's libraries come from Debian's i386 architecture.
+  dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386
   $SUDO apt-get update
   required=()
   for p in "${missing[@]}"; do [[ " ${optional[*]} " == *" $p "* ]] || required+=("$p"); done
@@ -45,6 +49,7 @@ preset release -j "$jobs"
 preset asan-ubsan -j "$jobs"
 preset shared -j "$jobs"
 preset tsan -j "$jobs"
+preset i386 -j "$jobs"
 # Three fuzz targets at a time whatever the machine, as the preset says: each
 # runs for its fixed time.
 preset fuzz

@@ -70,6 +70,27 @@ struct SecondScratch {
   std::uint16_t StatusScratch;  // status word on its way to a branch
 };
 
+// The type of a double parameter in the definitions of the functions; their
+// declarations in kestral.h say double, and it is double to the caller, to
+// the name mangling and to the calling convention. On 32-bit x86 a double
+// argument lies on the stack at a 4-byte boundary. Typed double, which GCC
+// aligns to 8, it is first copied into an aligned slot of the callee's frame
+// with two 32-bit stores, and the FLD's 64-bit load of that slot cannot take
+// its data from the two stores (no store forwarding): a stall of a dozen and
+// more cycles per argument, more than some routines take. Typed with the
+// stack's own alignment, the FLD reads the argument where the caller put it.
+// On x86-64 the argument comes in an XMM register and this is plain double.
+// An inlined helper that loads the argument takes it as ArgRef: on 32-bit
+// x86 a reference to the argument's slot, since a by-value copy would be
+// copied once more; on x86-64 by value, as before.
+#if defined(__i386__)
+typedef double DoubleArg __attribute__((aligned(4)));
+using ArgRef = const DoubleArg&;
+#else
+using DoubleArg = double;
+using ArgRef = double;
+#endif
+
 // True when the 80387 path is to be taken.
 inline bool Has387() { return CoprocessorType == 3; }
 

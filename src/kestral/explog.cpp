@@ -42,7 +42,7 @@ inline long double Pow2Kernel(long double y) {
 
 // ln x = ln 2 * log2 x; FYL2X takes every positive finite x on all
 // coprocessors, so there is one path. 0 gives -inf, a negative x the NaN.
-long double LN(double x) {
+long double LN(DoubleArg x) {
   long double r;
   asm("fldln2\n\t"
       "fldl %[x]\n\t"                // st: x, ln 2
@@ -54,7 +54,7 @@ long double LN(double x) {
 }
 
 // log10 x = log10 2 * log2 x, as LN.
-long double LOG(double x) {
+long double LOG(DoubleArg x) {
   long double r;
   asm("fldlg2\n\t"
       "fldl %[x]\n\t"                // st: x, log10 2
@@ -66,14 +66,14 @@ long double LOG(double x) {
 }
 
 // 2^x, the kernel applied to x itself: exact for integral x in range.
-long double Two2TheX(double x) {
+long double Two2TheX(DoubleArg x) {
   long double y;
   asm("fldl %[x]" : "=t"(y) : [x] "m"(x));
   return Pow2Kernel(y);
 }
 
 // e^x = 2^(x * log2 e), log2 e from FLDL2E at full extended precision.
-long double EXP(double x) {
+long double EXP(DoubleArg x) {
   long double y;
   asm("fldl2e\n\t"
       "fmull %[x]"
@@ -83,7 +83,7 @@ long double EXP(double x) {
 }
 
 // 10^x = 2^(x * log2 10), log2 10 from FLDL2T.
-long double Ten2TheX(double x) {
+long double Ten2TheX(DoubleArg x) {
   long double y;
   asm("fldl2t\n\t"
       "fmull %[x]"
@@ -96,7 +96,7 @@ long double Ten2TheX(double x) {
 // for a zero exponent and 0 for any other. The zero tests look at C3 alone,
 // which FTST also sets for an unordered operand, so a NaN base takes the zero
 // branch; a negative base makes FYL2X invalid and the result a NaN.
-long double Expo(double base, double exponent) {
+long double Expo(DoubleArg base, DoubleArg exponent) {
   FirstScratch scratch;
   long double b, e;
   asm volatile(

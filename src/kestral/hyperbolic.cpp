@@ -21,7 +21,7 @@ inline long double Pow2Compat(long double y) {
 }
 
 // e^x = 2^(x * log2 e) through Pow2Compat; two registers.
-inline long double ExpOfX(double x) {
+inline long double ExpOfX(ArgRef x) {
   long double y;
   asm("fldl2e\n\t"
       "fmull %[x]"                   // st: x * log2 e
@@ -34,7 +34,7 @@ inline long double ExpOfX(double x) {
 
 // sinh x = (u - 1/u) / 2 with u = e^x. Near 0 the difference cancels: the
 // absolute error stays near an extended ulp of 1, the relative one grows.
-long double SINH(double x) {
+long double SINH(DoubleArg x) {
   long double u = ExpOfX(x);
   asm("fld %%st(0)\n\t"
       "fld1\n\t"                     // st: 1, u, u
@@ -48,7 +48,7 @@ long double SINH(double x) {
 }
 
 // cosh x = (u + 1/u) / 2 with u = e^x, as SINH.
-long double COSH(double x) {
+long double COSH(DoubleArg x) {
   long double u = ExpOfX(x);
   asm("fld %%st(0)\n\t"
       "fld1\n\t"                     // st: 1, u, u
@@ -64,7 +64,7 @@ long double COSH(double x) {
 // tanh x = (u - 1) / (u + 1) with u = e^(2x). u - 1 cancels near 0; for large
 // negative x u underflows to 0 and the quotient is -1, for large positive x u
 // overflows and inf / inf is the NaN.
-long double TANH(double x) {
+long double TANH(DoubleArg x) {
   long double u;
   asm("fldl2e\n\t"
       "fmull %[two]\n\t"
@@ -85,7 +85,7 @@ long double TANH(double x) {
 
 // asinh x = ln(x + sqrt(x^2 + 1)). For negative x the sum cancels, and once
 // x^2 + 1 rounds to x^2 it is exactly 0 and the result -inf.
-long double ASINH(double x) {
+long double ASINH(DoubleArg x) {
   long double r;
   asm("fldln2\n\t"
       "fldl %[x]\n\t"
@@ -103,7 +103,7 @@ long double ASINH(double x) {
 
 // acosh x = ln(x + sqrt(x^2 - 1)), the non-negative branch, for x >= 1; below
 // 1 the square root is invalid and the result the NaN.
-long double ACOSH(double x) {
+long double ACOSH(DoubleArg x) {
   long double r;
   asm("fldln2\n\t"
       "fldl %[x]\n\t"
@@ -122,7 +122,7 @@ long double ACOSH(double x) {
 // atanh x = ln((1 + x) / (1 - x)) / 2, the denominator formed as 2 - p from
 // the rounded p = 1 + x, so an x whose 1 + x rounds to 1 gives exactly 0.
 // At 1 the quotient is +inf, at -1 it is 0 and the logarithm -inf.
-long double ATANH(double x) {
+long double ATANH(DoubleArg x) {
   long double r;
   asm("fldln2\n\t"
       "fldl %[x]\n\t"

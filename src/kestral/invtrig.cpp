@@ -18,7 +18,7 @@
 namespace kestral {
 namespace {
 
-bool SignBit(double x) { return (std::bit_cast<std::uint64_t>(x) >> 63) != 0; }
+bool SignBit(DoubleArg x) { return (std::bit_cast<std::uint64_t>(x) >> 63) != 0; }
 
 // Status word of FTST on the value on top, into the call's StatusScratch.
 [[gnu::always_inline]] inline std::uint16_t TestTop(long double& v, FirstScratch& s) {
@@ -86,7 +86,7 @@ bool IsAbove(std::uint16_t sw) { return (sw & kClass) == 0; }
 
 // arctan x = FPATAN(x / 1). The compatible path takes AtanRatio(|x|, 1), so
 // |x| > 1 gives pi/2 - arctan(1/|x|), and restores the sign of x.
-long double ARCTAN(double x) {
+long double ARCTAN(DoubleArg x) {
   long double r;
   if (Has387()) [[likely]] {
     asm volatile("fldl %1\n\tfld1\n\tfpatan" : "=t"(r) : "m"(x) : "st(1)");
@@ -105,7 +105,7 @@ long double ARCTAN(double x) {
 // then takes a = AtanRatio(|y|, |x|) in [0, pi/2] and places it by the sign
 // bits: a, 2*pi - a, pi - a or pi + a. Either path can give 2*pi itself when
 // a is too small to change it.
-long double ArcTangent(double x, double y) {
+long double ArcTangent(DoubleArg x, DoubleArg y) {
   FirstScratch scratch;
   long double vx, vy;
   asm volatile("fldl %2\n\tfldl %3" : "=t"(vx), "=u"(vy) : "m"(y), "m"(x));
@@ -139,7 +139,7 @@ long double ArcTangent(double x, double y) {
 // stored pi/2 with the sign of x is returned instead. The compatible path
 // works on |x| with AtanRatio(|x|, sqrt(1 - x^2)), which changes branch near
 // |x| = sqrt(1/2). |x| > 1 makes the root invalid: a NaN results.
-long double ARCSIN(double x) {
+long double ARCSIN(DoubleArg x) {
   // One read of the path for both of its uses: the FTST and FNSTSW between
   // them are asm statements the compiler cannot see through, so a second
   // Has387() would load CoprocessorType again.
@@ -169,7 +169,7 @@ long double ARCSIN(double x) {
 // (x, sqrt(1 - x^2)). On the 80387 FPATAN places it in [0, pi] itself; the
 // compatible path takes a = AtanRatio(sqrt(1 - x^2), |x|) and gives pi - a for
 // a negative x. x = -1 gives the stored pi minus 0.
-long double ARCCOS(double x) {
+long double ARCCOS(DoubleArg x) {
   FirstScratch scratch;
   long double v = Load(x);
   if (IsZero(TestTop(v, scratch))) return LoadStored(Area1.PiOver2);  // x is dropped

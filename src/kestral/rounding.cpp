@@ -23,7 +23,7 @@ namespace {
 // caller's word put back. FRNDINT is exact and raises nothing for finite,
 // infinite or quiet NaN operands, and an SNaN became quiet when it was loaded,
 // before the window. 1 register.
-[[gnu::always_inline]] inline long double RoundUnder(double x, const std::uint16_t& cw) {
+[[gnu::always_inline]] inline long double RoundUnder(ArgRef x, const std::uint16_t& cw) {
   SecondScratch scratch;
   long double r;
   asm volatile(
@@ -41,16 +41,16 @@ namespace {
 }  // namespace
 
 // ceil(x): x rounded toward plus infinity (RoundUpCW).
-long double CEIL(double x) { return RoundUnder(x, Area2.RoundUpCW); }
+long double CEIL(DoubleArg x) { return RoundUnder(x, Area2.RoundUpCW); }
 
 // floor(x): x rounded toward minus infinity (RoundDownCW).
-long double FLOOR(double x) { return RoundUnder(x, Area2.RoundDownCW); }
+long double FLOOR(DoubleArg x) { return RoundUnder(x, Area2.RoundDownCW); }
 
 // x - y * trunc(x / y), sign of x, from one FPREM step. The remainder is
 // exact and complete when the exponents of x and y differ by less than 64;
 // beyond that the result is the partial remainder of that step (no loop on
 // C2). y = 0 or an infinite x is invalid: the indefinite NaN. 2 registers.
-long double FMOD(double x, double y) {
+long double FMOD(DoubleArg x, DoubleArg y) {
   long double r;
   asm volatile(
       "fldl %[y]\n\t"         // st: y
@@ -67,7 +67,7 @@ long double FMOD(double x, double y) {
 // so m = s * 0.5 and e = k + 1, both exact. Zero gives +0 and e = 0. The test
 // is C3 alone, which FTST also sets for a NaN: a NaN takes the zero branch
 // too. 2 registers.
-long double FREXP(double x, std::int16_t& e) {
+long double FREXP(DoubleArg x, std::int16_t& e) {
   SecondScratch scratch;
   long double v;
   asm volatile(
@@ -99,7 +99,7 @@ long double FREXP(double x, std::int16_t& e) {
 // sqrt(y*y + x*x) without scaling: the square of any finite Double and the
 // sum of two such squares lie well inside the extended exponent range, so
 // nothing overflows or underflows before the root. 2 registers.
-long double HYPOT(double x, double y) {
+long double HYPOT(DoubleArg x, DoubleArg y) {
   long double r;
   asm volatile(
       "fldl %[y]\n\t"             // st: y
@@ -117,8 +117,23 @@ long double HYPOT(double x, double y) {
 // x * 2^e by FSCALE, exact unless the result leaves the extended range
 // (then an infinity, a denormal or zero). Every 16-bit e is within the
 // scale range of the 80287 and later. 2 registers.
-long double LDEXP(double x, std::int16_t e) {
+// On 32-bit x86 e is loaded as the 32-bit integer of the same value (FILDL,
+// the same e on the stack): GCC copies a 16-bit argument into its frame
+// first, and released the 4-byte slot of a 16-bit copy with a POP, a load
+// that cannot be forwarded from the 2-byte store and stalled every call.
+long double LDEXP(DoubleArg x, std::int16_t e) {
   long double r;
+#if defined(__i386__)
+  const std::int32_t wide = e;
+  asm volatile(
+      "fildl %[e]\n\t"        // st: e
+      "fldl %[x]\n\t"         // st: x, e
+      "fscale\n\t"            // st: x * 2^e, e
+      "fstp %%st(1)"          // st: x * 2^e
+      : "=t"(r)
+      : [x] "m"(x), [e] "m"(wide)
+      : "st(1)");
+#else
   asm volatile(
       "filds %[e]\n\t"        // st: e
       "fldl %[x]\n\t"         // st: x, e
@@ -127,6 +142,7 @@ long double LDEXP(double x, std::int16_t e) {
       : "=t"(r)
       : [x] "m"(x), [e] "m"(e)
       : "st(1)");
+#endif
   return r;
 }
 
@@ -135,7 +151,7 @@ long double LDEXP(double x, std::int16_t e) {
 // (invalid is unmasked there). The integer part of a Double is a Double, so
 // the store is exact; the subtraction runs under the caller's word: for an
 // integral x it gives x - x, +0 under rounding to nearest. 2 registers.
-long double MODF(double x, double& ip) {
+long double MODF(DoubleArg x, double& ip) {
   SecondScratch scratch;
   long double r;
   asm volatile(
@@ -161,7 +177,7 @@ long double MODF(double x, double& ip) {
 // loop starts on a 16-byte boundary, so that its 14 bytes never straddle a
 // fetch block wherever the function lands (straddling cost the compatible
 // loop 5.7 cycles a call).
-long double POLY(double x, std::int16_t n, const double c[]) {
+long double POLY(DoubleArg x, std::int16_t n, const double c[]) {
   long count = n > 0 ? n : 0;
   const double* p = c + count;  // c[n]
   long double r;

@@ -159,7 +159,7 @@ struct TangentPair {
 
 // tan x. The 80387's FPTAN leaves tan x below a 1.0, which is popped. Two
 // registers on both paths.
-long double TAN(double x) {
+long double TAN(DoubleArg x) {
   if (Has387()) [[likely]] {
     long double r;
     asm volatile("fldl %1\n\tfptan\n\tfstp %%st(0)" : "=t"(r) : "m"(x) : "st(1)");
@@ -170,7 +170,7 @@ long double TAN(double x) {
 }
 
 // sin x: FSIN on the 80387 (one register), SinKernel otherwise (three).
-long double SIN(double x) {
+long double SIN(DoubleArg x) {
   if (Has387()) [[likely]] {
     long double r;
     asm volatile("fldl %1\n\tfsin" : "=t"(r) : "m"(x));
@@ -181,7 +181,7 @@ long double SIN(double x) {
 }
 
 // cos x: FCOS on the 80387 (one register), CosKernel otherwise (three).
-long double COS(double x) {
+long double COS(DoubleArg x) {
   if (Has387()) [[likely]] {
     long double r;
     asm volatile("fldl %1\n\tfcos" : "=t"(r) : "m"(x));
@@ -194,7 +194,7 @@ long double COS(double x) {
 // Both values, the cosine stored first: when sine and cosine name the same
 // Double it ends holding the sine. FSINCOS leaves the cosine on top (two
 // registers); the compatible path keeps a copy of x below CosKernel (four).
-void SINCOS(double x, double& sine, double& cosine) {
+void SINCOS(DoubleArg x, double& sine, double& cosine) {
   if (Has387()) [[likely]] {
     asm volatile("fldl %2\n\tfsincos\n\tfstpl %1\n\tfstpl %0"
                  : "=m"(sine), "=m"(cosine)

@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/osio.h"
 #include "platform/runtime.h"
+#include "platform/stopwait.h"
 
 namespace platform {
 namespace {
@@ -48,9 +50,10 @@ int ExitCodeFor(int signo) {
   return signo == SIGINT || signo == SIGQUIT ? kExitBreak : 128 + signo;
 }
 
-// Records the signal for the next console input or output. A signal arriving
-// while one is still pending, or while the program is already on its way out,
-// means the program is not getting there: end it here.
+// Records the signal for the next console input or output, and wakes a wait
+// that may be under way or about to begin. A signal arriving while one is
+// still pending, or while the program is already on its way out, means the
+// program is not getting there: end it here.
 void OnBreakSignal(int signo) {
   Console& c = State();
   if (c.pending != 0 || c.acting != 0) {
@@ -58,6 +61,16 @@ void OnBreakSignal(int signo) {
     _exit(ExitCodeFor(signo));
   }
   c.pending = signo;
+  NotifyStopPipe();
+}
+
+// A stop that ended a wait or interrupted a call ends the program. One that
+// comes back here came when the program was already on its way out (the exit
+// chain's writes): it has been acted on, and only a second signal ends such
+// a wait, in the handler.
+void ActOnStop() {
+  CheckBreak();
+  DrainStopPipe();
 }
 
 // The terminal's attributes are the foreground's to change: a run in the
@@ -146,20 +159,25 @@ void InstallJobControl() {
   sigaction(SIGCONT, &action, nullptr);
 }
 
-// A blocking read of one byte from standard input. A pending signal gets its
-// chance to end the program before every read: one that came while the
-// terminal was being switched, or one that interrupted the read (EINTR),
-// after which the read goes on.
+// A read of one byte from standard input, waiting for it. A pending signal
+// gets its chance to end the program before the read, also one that came
+// while the terminal was being switched.
 int ReadOneByte() {
-  for (;;) {
-    CheckBreak();
-    unsigned char byte = 0;
-    const ssize_t n = CurrentIo().read(0, &byte, 1);
-    if (n == 1) return byte;
-    if (n == 0) return -1;
-    const int err = errno;
-    if (err != EINTR) RunError(DosErrorFromErrno(err, IoOp::Read));
-  }
+  CheckBreak();
+  unsigned char byte = 0;
+  const ssize_t n = ReadThrough(0, &byte, 1);
+  if (n == 1) return byte;
+  if (n == 0) return -1;
+  RunError(DosErrorFromErrno(errno, IoOp::Read));
+}
+
+// A read of the controlling terminal by a background job must meet the
+// terminal's job control, which a wait in poll never does. (A terminal that
+// is not the controlling one has no foreground group to ask for.)
+bool ReadStopsInTheBackground(int fd) {
+  if (fd != 0 || !StdinIsTerminal()) return false;
+  const pid_t foreground = tcgetpgrp(0);
+  return foreground >= 0 && foreground != getpgrp();
 }
 
 }  // namespace
@@ -174,8 +192,19 @@ void ConsoleStartup() {
   action.sa_handler = OnBreakSignal;
   sigemptyset(&action.sa_mask);
   for (const int signo : kBreakSignals) sigaddset(&action.sa_mask, signo);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked key read returns EINTR
-  for (const int signo : kBreakSignals) sigaction(signo, &action, nullptr);
+  action.sa_flags = 0;  // no SA_RESTART: a read or write cut short returns EINTR
+  // A handler from an earlier start-up may still be writing into the old pipe.
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &action.sa_mask, &before);
+  OpenStopPipe();
+  for (const int signo : kBreakSignals) {
+    // Ignored when the program was started (nohup, `&` in a script): the
+    // one who started it does not want it stopped this way.
+    struct sigaction inherited {};
+    if (sigaction(signo, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+    sigaction(signo, &action, nullptr);
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   if (c.saved) InstallJobControl();
 }
 
@@ -234,6 +263,12 @@ ssize_t WriteThrough(int fd, const void* buf, std::size_t n) {
   const auto* bytes = static_cast<const char*>(buf);
   std::size_t done = 0;
   while (done < n) {
+    const WaitEnd end = WaitReady(fd, POLLOUT);
+    if (end == WaitEnd::Interrupted) continue;
+    if (end == WaitEnd::Stop) {
+      ActOnStop();
+      continue;
+    }
     errno = 0;
     const ssize_t w = CurrentIo().write(fd, bytes + done, n - done);
     const int err = errno;
@@ -243,9 +278,26 @@ ssize_t WriteThrough(int fd, const void* buf, std::size_t n) {
       errno = err;
       return done > 0 ? static_cast<ssize_t>(done) : w;
     }
-    CheckBreak();
+    ActOnStop();
   }
   return static_cast<ssize_t>(done);
+}
+
+ssize_t ReadThrough(int fd, void* buf, std::size_t n) {
+  for (;;) {
+    if (!ReadStopsInTheBackground(fd)) {
+      const WaitEnd end = WaitReady(fd, POLLIN);
+      if (end == WaitEnd::Interrupted) continue;  // Ctrl-Z and `bg` among them: look again
+      if (end == WaitEnd::Stop) {
+        ActOnStop();
+        continue;
+      }
+    }
+    errno = 0;
+    const ssize_t r = CurrentIo().read(fd, buf, n);
+    if (r >= 0 || errno != EINTR) return r;
+    ActOnStop();
+  }
 }
 
 }  // namespace platform

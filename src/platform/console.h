@@ -5,8 +5,10 @@
 // output or input, as DOS notices them, and end the program with exit code
 // 255 through the exit chain; SIGTERM and SIGHUP end it the same way with
 // 128 + the signal number. A second signal before that ends the program at
-// once, the terminal restored. A stop signal also ends a write that waits for
-// a reader that does not read (see WriteThrough).
+// once, the terminal restored. A stop signal also ends a read or write that
+// waits, whenever it comes: before the wait or during it (see stopwait.h).
+// A stop signal that the program was started with ignored (nohup, a script's
+// background job) stays ignored.
 //
 // Job control: Ctrl-Z (SIGTSTP) while the program waits for a key gives the
 // terminal its attributes back before the program stops; SIGCONT puts the key
@@ -29,11 +31,20 @@ bool StdoutIsTerminal();
 void FlushKeyboard();         // discards pending terminal input; nothing for a pipe or file
 int ReadKey();                // one key without echo; -1 at end of input
 
-// Writes all `n` bytes through the OS-call table. A write that a signal
-// interrupts goes on with the rest, unless the signal is a stop: then
-// CheckBreak ends the program there and the bytes not yet written are
-// dropped, since writing them again could wait for ever. Returns `n`, or the
-// count written (-1 for none) with errno set when the OS took no more.
+// Writes all `n` bytes through the OS-call table, each write once `fd` has
+// room. A stop signal that comes while it waits, or a write that a stop
+// signal interrupts, ends the program there (CheckBreak), and the bytes not
+// yet written are dropped, since writing them could wait for ever; after any
+// other signal the write goes on with the rest. Returns `n`, or the count
+// written (-1 for none) with errno set when the OS took no more.
 ssize_t WriteThrough(int fd, const void* buf, std::size_t n);
+
+// Reads up to `n` bytes through the OS-call table once `fd` has input (or
+// its end), the same way: a stop signal ends the program, any other signal
+// does not end the read. Returns what the read returned, never EINTR. From a
+// terminal while the program is in the background the read is left to
+// itself: the terminal stops the program there (SIGTTIN), as it stops any
+// program that reads it.
+ssize_t ReadThrough(int fd, void* buf, std::size_t n);
 
 }  // namespace platform

@@ -48,10 +48,15 @@ std::uint8_t KeyToAl(int key) { return key < 0 ? 0 : static_cast<std::uint8_t>(k
 
 std::optional<std::uint8_t> scriptedKey;
 
-// A scripted key is not read, but a pending Ctrl-C is still noticed here, as
-// at any keyboard input.
+// The screen is shown whole before the program waits for a key. A scripted
+// key is not waited for, but a pending Ctrl-C is still noticed here, as at any
+// keyboard input.
 std::uint8_t NextKey() {
-  if (!scriptedKey) return KeyToAl(ReadKey());
+  if (!scriptedKey) {
+    ShowBeforeInput(Output);
+    if (const int error = IOResult(); error != 0) RunError(error);
+    return KeyToAl(ReadKey());
+  }
   CheckBreak();
   return *scriptedKey;
 }

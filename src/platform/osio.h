@@ -2,11 +2,13 @@
 //
 // Every create, read, write and close of the runtime goes through the
 // installed table, so a caller (a test, a fault-injection harness) can make
-// any single operation fail with a chosen errno. Each entry follows the POSIX
-// convention: -1 with errno set on failure.
+// any single operation fail with a chosen errno, or act just before the
+// runtime waits. Each entry follows the POSIX convention: -1 with errno set on
+// failure.
 #pragma once
 
 #include <cstddef>
+#include <poll.h>
 #include <sys/types.h>
 
 namespace platform {
@@ -16,6 +18,9 @@ struct OsIo {
   ssize_t (*read)(int fd, void* buf, std::size_t n);
   ssize_t (*write)(int fd, const void* buf, std::size_t n);
   int (*close)(int fd);
+  // Where the runtime waits for a descriptor to be ready (see stopwait.h):
+  // its reads and writes come once poll has found the descriptor ready.
+  int (*poll)(pollfd* fds, nfds_t n, int timeoutMs) = ::poll;
 };
 
 // Handles 0 to 2 are the standard ones: started with one of them closed,
@@ -24,7 +29,7 @@ struct OsIo {
 // above (the original closed); -1 with errno if that fails.
 int KeepOffStandardHandles(int fd);
 
-const OsIo& PosixIo();              // the real calls (create retries on EINTR; read and write do not)
+const OsIo& PosixIo();              // the real calls (create retries on EINTR; the others do not)
 const OsIo& CurrentIo();            // the table in use
 void SetIo(const OsIo& io);         // install another table (kept by reference to a copy)
 

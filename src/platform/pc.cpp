@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include "platform/uint128.h"
+
 namespace platform {
 
 namespace {
@@ -16,8 +18,8 @@ constexpr std::uint16_t kPicData = 0x21;
 constexpr std::uint32_t kTickWordAddress = 0x46C;
 
 // Input clocks per second, as a ratio of integers: 1193181.667 Hz.
-constexpr unsigned __int128 kPitMilliHz = 1193181667;
-constexpr unsigned __int128 kNsPerSecondTimesMilli = 1000000000000ULL;
+constexpr std::uint64_t kPitMilliHz = 1193181667;
+constexpr std::uint64_t kNsPerSecondTimesMilli = 1000000000000ULL;
 
 // Fields of a control word written to port 43h: SC1 SC0 RW1 RW0 M2 M1 M0 BCD.
 enum class Access : std::uint8_t {
@@ -325,7 +327,8 @@ std::uint8_t Pc::Channel0Mode() const { return static_cast<std::uint8_t>(s_->cha
 std::uint32_t Pc::Channel0Reload() const { return ReloadValue(s_->channel0.count); }
 
 std::uint64_t InputClocksFromNs(std::uint64_t ns) {
-  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(ns) * kPitMilliHz / kNsPerSecondTimesMilli);
+  // The product needs up to 95 bits; the quotient fits 64 (ns < 2^64).
+  return Divide(Multiply(ns, kPitMilliHz), kNsPerSecondTimesMilli).low;
 }
 
 namespace {

@@ -6,16 +6,14 @@
 // least 87 bits, more than the first dropped bit needs), then rounds it once.
 #include "platform/real48.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 
 #include "platform/runtime.h"
+#include "platform/uint128.h"
 
 namespace platform {
 namespace {
-
-using u128 = unsigned __int128;
 
 constexpr int kBias = 129;
 constexpr int kFractionBits = 39;
@@ -40,19 +38,13 @@ Unpacked Unpack(Real48 r) {
   return u;
 }
 
-int BitLength(u128 n) {
-  const auto high = static_cast<std::uint64_t>(n >> 64);
-  if (high != 0) return 128 - std::countl_zero(high);
-  return 64 - std::countl_zero(static_cast<std::uint64_t>(n));
-}
-
 // Rounds (-1)^negative * n * 2^scale to the format: to nearest on the first
 // dropped bit (which is ties away from zero). An exact magnitude below 2^-128
 // is 0; a rounded one of 2^127 or more overflows.
-Real48Result Pack(bool negative, u128 n, int scale) {
+Real48Result Pack(bool negative, Uint128 n, int scale) {
   Real48Result result;
   if (n == 0) return result;
-  const int length = BitLength(n);
+  const int length = BitWidth(n);
   // Exponent of the leading bit: the value lies in [2^top, 2^(top+1)).
   const int top = length - 1 + scale;
   if (top < 1 - kBias) return result;  // below 2^-128
@@ -60,14 +52,13 @@ Real48Result Pack(bool negative, u128 n, int scale) {
   int exponent = top + kBias;
   if (length > kFractionBits + 1) {
     const int shift = length - (kFractionBits + 1);
-    mantissa = static_cast<std::uint64_t>(n >> shift) +
-               static_cast<std::uint64_t>((n >> (shift - 1)) & 1);
+    mantissa = (n >> shift).low + ((n >> (shift - 1)).low & 1);
     if (mantissa == kMantissaLimit) {
       mantissa >>= 1;
       ++exponent;
     }
   } else {
-    mantissa = static_cast<std::uint64_t>(n) << (kFractionBits + 1 - length);
+    mantissa = n.low << (kFractionBits + 1 - length);
   }
   if (exponent > 255) {
     result.error = kErrorFloatingOverflow;
@@ -121,8 +112,8 @@ Real48Result TryReal48Add(Real48 a, Real48 b) {
   // Beyond a gap of 80 the smaller operand is under a 2^-40 part of the
   // larger one's last place and cannot change the rounded result.
   if (gap > 80) return Pack(x.negative, x.mantissa, x.scale);
-  const u128 big = static_cast<u128>(x.mantissa) << gap;
-  const u128 small = y.mantissa;
+  const Uint128 big = Uint128{x.mantissa} << gap;
+  const Uint128 small = y.mantissa;
   if (x.negative == y.negative) return Pack(x.negative, big + small, y.scale);
   if (big >= small) return Pack(x.negative, big - small, y.scale);
   return Pack(y.negative, small - big, y.scale);
@@ -132,8 +123,7 @@ Real48Result TryReal48Mul(Real48 a, Real48 b) {
   const Unpacked x = Unpack(a);
   const Unpacked y = Unpack(b);
   if (x.mantissa == 0 || y.mantissa == 0) return {};
-  return Pack(x.negative != y.negative, static_cast<u128>(x.mantissa) * y.mantissa,
-              x.scale + y.scale);
+  return Pack(x.negative != y.negative, Multiply(x.mantissa, y.mantissa), x.scale + y.scale);
 }
 
 Real48Result TryReal48Div(Real48 a, Real48 b) {
@@ -145,7 +135,7 @@ Real48Result TryReal48Div(Real48 a, Real48 b) {
   // 88 or 89 bits; the dropped remainder never decides the rounding, since
   // the first dropped bit does on its own.
   constexpr int kExtra = 88;
-  const u128 quotient = (static_cast<u128>(x.mantissa) << kExtra) / y.mantissa;
+  const Uint128 quotient = Divide(Uint128{x.mantissa} << kExtra, y.mantissa);
   return Pack(x.negative != y.negative, quotient, x.scale - y.scale - kExtra);
 }
 

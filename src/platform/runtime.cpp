@@ -150,8 +150,12 @@ void InitRuntime() {
   Output.handle = 1;
   Output.mode = FileMode::Output;
   Output.console = true;
-  Output.device = isatty(1) == 1;
-  Output.asLines = !Output.device;
+  // A terminal, or anything else that is read as it is written (a pipe to
+  // tee or to a program that answers the prompt): each statement goes out
+  // at its end. The screen's cursor exists on a terminal only.
+  const bool terminal = isatty(1) == 1;
+  Output.device = terminal || IsLiveDestination(1);
+  Output.asLines = !terminal;
   Output.lines = ScreenLines{};
   Input.handle = 0;
   Input.mode = FileMode::Input;

@@ -29,6 +29,12 @@ void ScreenLines::MoveTo(unsigned row, unsigned column, std::string& out) {
   moved_ = true;
 }
 
+void ScreenLines::ShowHeld(std::string& out) {
+  if (moved_) return;
+  out.append(column_ - written_, ' ');
+  written_ = column_;
+}
+
 void ScreenLines::EndLine(std::string& out) {
   if (written_ > 0) out += '\n';
   column_ = written_ = 0;

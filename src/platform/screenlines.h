@@ -8,7 +8,9 @@
 //   - blanks are held back until text follows them on the same line, so the
 //     blanks that only clear the screen are never written. Blanks written
 //     since the last cursor move survive a line end; those left by a move do
-//     not, and a line end written on a fresh line is an empty line.
+//     not, and a line end written on a fresh line is an empty line;
+//   - blanks that would survive a line end are shown at once when asked
+//     (ShowHeld): a reader who waits at a prompt sees the whole of it.
 // A move back over text already on the line starts a new line. Everything is
 // code page 437 bytes in and out; only ' ' and '\n' have a meaning here.
 #pragma once
@@ -25,6 +27,9 @@ class ScreenLines {
   void Text(std::string_view text, std::string& out);
   // What the transcript gets for a cursor move, appended to `out`.
   void MoveTo(unsigned row, unsigned column, std::string& out);
+  // The blanks held at the end of the line that a line end would keep,
+  // appended to `out`; from then on they are text already written.
+  void ShowHeld(std::string& out);
 
  private:
   void EndLine(std::string& out);

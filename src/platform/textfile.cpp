@@ -5,6 +5,7 @@
 #include <cstring>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/console.h"
@@ -116,26 +117,28 @@ bool TakesOutputNow(int fd) {
   return poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
 }
 
-// Refills an input buffer; false at end of input or on a read error.
+// Refills an input buffer; false at end of input or on an error. Before the
+// keyboard is waited for, the screen shows everything written so far.
 bool Refill(TextFile& f) {
   if (f.atEof) return false;
-  for (;;) {
-    const ssize_t n = CurrentIo().read(f.handle, f.buffer.data(), f.buffer.size());
-    const int err = errno;
-    if (f.handle == 0) CheckBreak();  // Ctrl-C typed at the keyboard
-    if (n > 0) {
-      f.pos = 0;
-      f.end = static_cast<std::size_t>(n);
-      return true;
-    }
-    if (n == 0) {
-      f.atEof = true;
-      return false;
-    }
-    if (err == EINTR) continue;
-    InOutRes() = DosErrorFromErrno(err, IoOp::Read);
+  if (&f == &Input) {
+    ShowBeforeInput(Output);
+    if (InOutRes() != 0) return false;
+  }
+  const ssize_t n = ReadThrough(f.handle, f.buffer.data(), f.buffer.size());
+  const int err = errno;
+  if (f.handle == 0) CheckBreak();  // Ctrl-C typed at the keyboard
+  if (n > 0) {
+    f.pos = 0;
+    f.end = static_cast<std::size_t>(n);
+    return true;
+  }
+  if (n == 0) {
+    f.atEof = true;
     return false;
   }
+  InOutRes() = DosErrorFromErrno(err, IoOp::Read);
+  return false;
 }
 
 // The next input byte, not consumed; false at end of input or on an error.
@@ -228,6 +231,22 @@ void MoveCursor(TextFile& f, unsigned row, unsigned column) {
   std::string shown;
   f.lines.MoveTo(row, column, shown);
   Append(f, shown);
+}
+
+bool IsLiveDestination(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+}
+
+void ShowBeforeInput(TextFile& f) {
+  if (f.mode != FileMode::Output || f.failed || InOutRes() != 0) return;
+  if (f.asLines) {
+    std::string shown;
+    f.lines.ShowHeld(shown);
+    Append(f, shown);
+    if (InOutRes() != 0) return;
+  }
+  Flush(f, true, true);
 }
 
 int FlushForExit(TextFile& f) {

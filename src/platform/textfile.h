@@ -2,7 +2,10 @@
 //
 // A write statement writes its items into the buffer, which goes to the OS
 // when it fills, when the file is closed, and (for a character device, such as
-// the console on a terminal) at the end of every statement. Files use CR LF
+// the console on a terminal) at the end of every statement. The standard
+// output is read live unless it is a file on disk: on a pipe, a FIFO or a
+// socket it, too, goes to the OS at the end of every statement. Before the
+// program waits for input, the screen is shown whole. Files use CR LF
 // line ends; the standard output uses LF and writes its code page 437 text as
 // UTF-8, and off a terminal it writes the screen's text as lines (ScreenLines).
 // After each statement the runtime's I/O check runs: a failed operation ends
@@ -27,7 +30,7 @@ enum class FileMode : std::uint8_t { Closed, Input, Output };
 struct TextFile {
   int handle = -1;
   FileMode mode = FileMode::Closed;
-  bool device = false;   // a character device: flushed at the end of every statement
+  bool device = false;   // a character device or a live destination: flushed at the end of every statement
   bool console = false;  // the standard output: LF line ends, CP437 shown as UTF-8
   bool atEof = false;    // input: the OS reported end of file
   bool failed = false;   // output: a flush failed; the buffer was dropped
@@ -96,6 +99,16 @@ void WriteLn(TextFile& f, const Items&... items) {
 // IOResult and returns.
 void MoveCursor(TextFile& f, unsigned row, unsigned column);
 
+// True unless `fd` is a regular file: a terminal, a pipe, a FIFO, a socket or
+// a device is read as it is written, a file on disk only later.
+bool IsLiveDestination(int fd);
+
+// Before a wait for input: everything written to `f` so far goes to the OS,
+// with the blanks that its lines still hold back at the end of the current
+// line (a prompt's last blank), since the line stands as it is while the
+// program waits. Looks for Ctrl-C, sets IOResult and returns.
+void ShowBeforeInput(TextFile& f);
+
 // Program end: hands what is still buffered to the OS without looking for
 // Ctrl-C or setting the I/O result. Returns the DOS error number of a failed
 // or short write, 0 when all went through. Used for the standard output by Halt.
@@ -105,6 +118,9 @@ void MoveCursor(TextFile& f, unsigned row, unsigned column);
 // the program there, with the signal's exit code.
 int FlushForExit(TextFile& f);
 
+// Reading standard input (Input) shows the screen first (ShowBeforeInput on
+// Output) whenever the buffer must be refilled, then waits for the input.
+//
 // Read item of a signed 32-bit integer: skips blanks (space, tab, CR, LF),
 // then reads one token up to the next blank, which stays unread. End of input
 // with no token gives 0; a token that is not a signed 32-bit decimal integer

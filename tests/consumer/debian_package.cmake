@@ -3,7 +3,7 @@
 # must hold: no file missing, none unexpected.
 #
 # cmake -DBUILD_DIR= -DCONFIG= -DWORK= -DCPACK= -DDPKG_DEB= -DVERSION=
-#       -DLIBDIR= -DTOOLS= -DSHARED= -DSOVERSION= -P debian_package.cmake
+#       -DLIBDIR= -DTOOLS= -DSHARED= -DSOVERSION= -DARCHITECTURE= -P debian_package.cmake
 
 include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
 
@@ -31,7 +31,7 @@ set(failures "")
 
 # Control fields.
 foreach(field IN ITEMS "Package=velkorin" "Version=${VERSION}" "Section=math"
-                       "Maintainer=The velkorin developers")
+                       "Maintainer=The velkorin developers" "Architecture=${ARCHITECTURE}")
   string(REPLACE "=" ";" pair "${field}")
   list(GET pair 0 name)
   list(GET pair 1 want)

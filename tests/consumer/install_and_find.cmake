@@ -9,7 +9,10 @@
 #
 # cmake -DBUILD_DIR= -DCONFIG= -DCONSUMER_DIR= -DWORK= -DGENERATOR=
 #       -DMAKE_PROGRAM= -DOPTIONS= -DKESTRAL_VERSION= -DLIBDIR= -DCXX= -DCC=
-#       -DLINK_FLAGS= -DPKG_CONFIG= -P install_and_find.cmake
+#       -DLINK_FLAGS= -DTARGET_FLAGS= -DPKG_CONFIG= -P install_and_find.cmake
+#
+# TARGET_FLAGS are the flags of the build's target (-m32 ... in a 32-bit
+# build), given to every compiler run here.
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
@@ -44,7 +47,7 @@ foreach(check IN LISTS header_checks)
   list(GET check 1 language)
   list(GET check 2 standard)
   foreach(header IN ITEMS kestral/kestral_c.h reference/reference_c.h)
-    run(${compiler} -x ${language} -std=${standard} -pedantic-errors -Wall -Wextra -Werror
+    run(${compiler} ${TARGET_FLAGS} -x ${language} -std=${standard} -pedantic-errors -Wall -Wextra -Werror
       -fsyntax-only -I${prefix}/include ${prefix}/include/${header})
   endforeach()
 endforeach()
@@ -81,7 +84,8 @@ if(PKG_CONFIG)
     list(GET build 1 compiler)
     list(GET build 2 standard)
     list(GET build 3 source)
-    run(${compiler} -std=${standard} -o ${WORK}/${program} ${CONSUMER_DIR}/${source} ${flags} ${LINK_FLAGS})
+    run(${compiler} ${TARGET_FLAGS} -std=${standard} -o ${WORK}/${program} ${CONSUMER_DIR}/${source} ${flags}
+      ${LINK_FLAGS})
     list(APPEND math ${WORK}/${program})
   endforeach()
 else()

@@ -60,7 +60,7 @@ constexpr int kNoFault = -1;
 struct Journal {
   int failIndex = kNoFault;
   int failErrno = 0;      // 0: a short write instead of an error
-  int notifyFd = -1;      // told before every read of standard input
+  int notifyFd = -1;      // told before every wait for standard input
   int reportFd = -1;
   std::size_t reportWritten = 0, screenWritten = 0;
   int count = 0;
@@ -99,7 +99,6 @@ int JournalCreate(const char* path) {
 
 ssize_t JournalRead(int fd, void* buf, std::size_t n) {
   Op& op = Record(IoOp::Read, fd, n);
-  if (fd == 0 && journal->notifyFd >= 0) (void)!::write(journal->notifyFd, "r", 1);
   if (FailsNow()) {
     errno = journal->failErrno;
     return op.result = -1;
@@ -121,6 +120,14 @@ ssize_t JournalWrite(int fd, const void* buf, std::size_t n) {
   if (w > 0 && fd == journal->reportFd) journal->reportWritten += static_cast<std::size_t>(w);
   if (w > 0 && fd == 1) journal->screenWritten += static_cast<std::size_t>(w);
   return op.result = w;
+}
+
+// The runtime waits for input in poll and reads it once it is there: the
+// wait is the moment to type.
+int JournalPoll(pollfd* fds, nfds_t n, int timeoutMs) {
+  if (n > 0 && fds[0].fd == 0 && (fds[0].events & POLLIN) != 0 && journal->notifyFd >= 0)
+    (void)!::write(journal->notifyFd, "r", 1);
+  return platform::PosixIo().poll(fds, n, timeoutMs);
 }
 
 int JournalClose(int fd) {
@@ -154,7 +161,7 @@ constexpr const char* kPassesArgv[] = {"velkorin", "--repeat=2", nullptr};
   static SteppingClock clock;
   static platform::Pc pc(clock);
   platform::SetMachine(&pc);
-  platform::SetIo(platform::OsIo{JournalCreate, JournalRead, JournalWrite, JournalClose});
+  platform::SetIo(platform::OsIo{JournalCreate, JournalRead, JournalWrite, JournalClose, JournalPoll});
   const char* const argv[] = {"velkorin", nullptr};
   _exit(shared->passes ? driver::ProgramMain(2, kPassesArgv) : driver::ProgramMain(1, argv));
 }
@@ -419,8 +426,8 @@ TEST_P(FaultWalk, EveryFailedOperationStopsTheRunAndKeepsTheReportPrefix) {
       if (pty) {
         EXPECT_TRUE(run.terminalRestored);
       } else {
-        // Standard output on a pipe is buffered too: on the way out the runtime
-        // hands over what it still holds.
+        // On the way out the runtime hands over what the screen's buffer still
+        // holds (on a pipe, read live, only text of a statement not yet ended).
         std::size_t shown = op.screenWritten + op.screenBuffered;
         if (target == Target::ScreenWrite) shown = op.screenWritten + (fault.err == 0 ? op.asked / 2 : 0);
         EXPECT_EQ(run.out, complete.out.substr(0, shown));

@@ -14,6 +14,7 @@
 #include "driver/harness.h"
 #include "platform/osio.h"
 #include "support/process.h"
+#include "support/screen_text.h"
 
 namespace {
 
@@ -207,22 +208,6 @@ TEST_F(StalledReader, StopSignalEndsAWaitingReportWrite) {
   EXPECT_EQ(n, support::FullPipe::kSize) << "the report's writes went on after the stop";
 }
 
-std::string Times(const std::string& text, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += text;
-  return s;
-}
-
-// The identification box as lines of a file: at column 14 (13 blanks), in UTF-8.
-std::vector<std::string> BoxLines(const std::string& word) {
-  const std::string indent(13, ' '), across = Times("\u2550", 54), blank = indent + "\u2551" + std::string(54, ' ') + "\u2551";
-  return {indent + "\u2554" + Times("\u2550", 13) + " COPROCESSOR IDENTIFICATION " + Times("\u2550", 13) + "\u2557",
-          blank,
-          indent + "\u2551      KESTRAL has identified " + word + " coprocessor.    \u2551",
-          blank,
-          indent + "\u255A" + across + "\u255D"};
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t at = 0;
@@ -263,7 +248,7 @@ TEST_F(ScreenToAFile, ReadsAsTheScreenLineByLine) {
     close(file);
     ASSERT_EQ(Reap(pid, Clock::now() + std::chrono::seconds(60)), 0);
 
-    std::vector<std::string> want = BoxLines(c.word);
+    std::vector<std::string> want = support::BoxLines(c.word);
     if (c.refused) {
       want.push_back("");
       want.push_back("A '287 or better coprocessor is required to run this program");

@@ -4,7 +4,8 @@
 // Every stop must be the runtime's clean one, with the terminal given back
 // and the report file holding a prefix of a whole report that keeps every
 // row piece the screen showed. And Ctrl-Z at the box, then `fg`, run as a
-// shell runs a job.
+// shell runs a job; and stop signals that the program was started with
+// ignored.
 //
 // VELKORIN_SIGNAL_RUNS (300), VELKORIN_SIGNAL_TRIALS (2000) and
 // VELKORIN_SIGNAL_SEED set the loop; the seed is printed.
@@ -219,6 +220,71 @@ TEST_F(Signals, CtrlZAtTheBoxThenFgTakesOneKey) {
   EXPECT_EQ(run.WaitExit(60), 0) << run.err();
   EXPECT_TRUE(run.AttributesRestored());
   ExpectReportForm(ReadFile(Report()));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace harness;
+
+class InheritedIgnore : public WorkDir {};
+
+// Started with a stop signal ignored, as nohup starts a program (SIGHUP) and
+// a script its background jobs (SIGINT, SIGQUIT): the program keeps it
+// ignored, and the signal sent during the rows leaves the run alone, which
+// ends with exit 0, the whole report and the whole screen. Not ignored, the
+// same signal ends the run with its exit code. The run is held in a screen
+// write (its reader stops reading) while the signal is sent.
+TEST_F(InheritedIgnore, AStopSignalIgnoredAtTheStartStaysIgnored) {
+  for (const int signo : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    for (const bool ignored : {true, false}) {
+      SCOPED_TRACE(std::string(NameOf(signo)) + (ignored ? ", ignored at the start" : ", not ignored"));
+      std::error_code ec;
+      fs::remove(Report(), ec);
+      support::FullPipe out;
+      ASSERT_TRUE(out.ok());
+      int err[2];
+      ASSERT_EQ(pipe(err), 0);
+      const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(in, 0);
+      // An ignored disposition is what exec hands on.
+      struct sigaction ignore {}, before {};
+      ignore.sa_handler = ignored ? SIG_IGN : SIG_DFL;
+      sigemptyset(&ignore.sa_mask);
+      sigaction(signo, &ignore, &before);
+      const pid_t pid = Spawn(dir_, {"--trials=3"}, in, out.writer(), err[1]);
+      sigaction(signo, &before, nullptr);
+      close(in);
+      close(err[1]);
+      out.CloseWriter();
+
+      std::string screen, errText;
+      const auto deadline = Clock::now() + std::chrono::seconds(60);
+      Pump({{out.reader(), &screen}}, deadline, [&] { return screen.find("LN:") != std::string::npos; });
+      ASSERT_TRUE(out.Fill());
+      const auto give = Clock::now() + std::chrono::seconds(10);
+      while (!Sleeping(pid) && Clock::now() < give) usleep(1000);
+      ASSERT_TRUE(Sleeping(pid)) << "never waited in a screen write";
+      const std::uint64_t ignoring = std::strtoull(support::StatusField(pid, "SigIgn").c_str(), nullptr, 16);
+      EXPECT_EQ((ignoring >> (signo - 1) & 1) != 0, ignored);
+      EXPECT_EQ(support::Catches(pid, {signo}), !ignored);
+
+      kill(pid, signo);
+      Pump({{out.reader(), &screen}, {err[0], &errText}}, deadline, [] { return false; });
+      const int code = Reap(pid, deadline);
+      close(err[0]);
+      EXPECT_EQ(errText, "");
+      if (ignored) {
+        EXPECT_EQ(code, 0);
+        ExpectReportForm(ReadFile(Report()));
+        EXPECT_NE(screen.find("ATANH:"), std::string::npos);
+      } else {
+        EXPECT_EQ(code, ExitCodeOf(signo));
+        ExpectReportPrefixForm(ReadFile(Report()));
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -10,9 +10,12 @@
 //                         read and a key at end of input, all on redirected
 //                         handles, Halt(0)
 //   console_probe held-key   on a redirected standard output, text left in
-//                         the buffer, then a key read
+//                         the buffer (an item, the statement not ended), then
+//                         a key read, which hands it over first
 //   console_probe held-exit  the same text, then Halt(0), whose exit flush
 //                         hands it over
+//   console_probe big-write  256 KiB to standard output in one write, more
+//                         than a pipe holds, then Halt(0)
 //
 // Every way out through the exit chain writes "[exit]" to handle 1, except
 // in the held modes, whose standard output may not take a byte.
@@ -22,6 +25,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
@@ -101,11 +105,19 @@ void Pipe() {
   platform::Halt(0);
 }
 
-// Less than the runtime's buffer, so it stays there until the exit.
+// Less than the runtime's buffer, and no end of statement, so it stays there
+// even on a live destination.
 void Held(bool thenKey) {
   markExit = false;
-  platform::Write(Output, "held text");
+  platform::WriteItem(Output, "held text");
   if (thenKey) ReadKey();
+  platform::Halt(0);
+}
+
+void BigWrite() {
+  markExit = false;
+  const std::string bytes(256 * 1024, 'b');
+  platform::WriteThrough(1, bytes.data(), bytes.size());
   platform::Halt(0);
 }
 
@@ -121,5 +133,6 @@ int main(int argc, char** argv) {
   if (mode == "pipe") Pipe();
   if (mode == "held-key") Held(true);
   if (mode == "held-exit") Held(false);
+  if (mode == "big-write") BigWrite();
   return 2;
 }

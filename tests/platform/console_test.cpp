@@ -247,10 +247,10 @@ TEST(ConsolePipes, KeyReadTakesOneByte) {
 }
 
 // Standard output a pipe that takes no more bytes, the probe's text still in
-// the runtime's buffer. A stop signal at the key read ends the program
-// without waiting to hand that text over; one that interrupts the exit flush
-// ends it there. Either way nothing of the text is written and the exit code
-// is the signal's.
+// the runtime's buffer. The key read hands that text over before it waits
+// for the key, and the exit flush hands it over too; a stop signal while
+// either waits for the pipe ends the program there. Either way nothing of the
+// text is written and the exit code is the signal's.
 TEST(ConsolePipes, StopSignalEndsTheProgramWhileTheScreenTakesNothing) {
   const int signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
   for (const char* mode : {"held-key", "held-exit"}) {
@@ -293,6 +293,48 @@ TEST(ConsolePipes, StopSignalEndsTheProgramWhileTheScreenTakesNothing) {
       EXPECT_EQ(n, support::FullPipe::kSize);
       EXPECT_EQ(piped.substr(0, support::FullPipe::kSize), std::string(support::FullPipe::kSize, 'f'));
     }
+  }
+}
+
+// One write of more than a pipe holds, its reader not reading: the OS takes
+// what fits and the write waits for room for the rest. A stop signal cuts it
+// short; the program does not wait for room again but ends with the signal's
+// exit code, the rest unwritten.
+TEST(ConsolePipes, StopSignalEndsAWriteCutShort) {
+  for (const int signo : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(signo));
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(out[1], 1);
+      close(out[0]), close(out[1]);
+      execl(kProbe, kProbe, "big-write", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    const Deadline ready = After(kBound);
+    while (!(support::Catches(pid, {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) && support::Sleeping(pid)) && MillisLeft(ready) > 0)
+      poll(nullptr, 0, 1);
+    kill(pid, signo);
+
+    int status = 0;
+    const Deadline ends = After(kBound);
+    while (waitpid(pid, &status, WNOHANG) == 0 && MillisLeft(ends) > 0) poll(nullptr, 0, 1);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the probe went on waiting after the signal";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), signo == SIGINT || signo == SIGQUIT ? 255 : 128 + signo);
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    std::string piped(256 * 1024, '\0');
+    const ssize_t n = read(out[0], piped.data(), piped.size());
+    close(out[0]);
+    ASSERT_GT(n, 0);
+    EXPECT_LT(n, 256 * 1024) << "the write went on to the end";
+    EXPECT_EQ(piped.substr(0, static_cast<std::size_t>(n)), std::string(static_cast<std::size_t>(n), 'b'));
   }
 }
 

@@ -11,20 +11,24 @@
 namespace platform {
 namespace {
 
-// Text written at the cursor, or a cursor move (row >= 0).
+// Text written at the cursor, a cursor move (row >= 0), or the line shown as
+// it stands while the program waits for input.
 struct Step {
   std::string text;
   int row = -1;
   unsigned column = 0;
+  bool show = false;
 };
 Step Move(int row, unsigned column) { return Step{"", row, column}; }
 Step Text(std::string text) { return Step{std::move(text)}; }
+Step Show() { return Step{"", -1, 0, true}; }
 
 std::string Transcript(const std::vector<Step>& steps) {
   ScreenLines lines;
   std::string out;
   for (const Step& step : steps) {
-    if (step.row < 0) lines.Text(step.text, out);
+    if (step.show) lines.ShowHeld(out);
+    else if (step.row < 0) lines.Text(step.text, out);
     else lines.MoveTo(static_cast<unsigned>(step.row), step.column, out);
   }
   return out;
@@ -67,6 +71,11 @@ TEST(ScreenLines, CursorMovesBecomeLines) {
       {"a line end on a fresh line is an empty line", Then(Clearing(), {Move(0, 0), Text("\nA\n")}), "\nA\n"},
       {"text after a line end starts at column 0", {Move(2, 9), Text("a\nb")}, std::string(9, ' ') + "a\nb"},
       {"trailing blanks at the end are held back", {Text("ab   ")}, "ab"},
+      {"a wait shows the blanks a line end would keep", {Text("Input: "), Show()}, "Input: "},
+      {"shown blanks are not written again", {Text("Input: "), Show(), Text("5"), Show(), Text("\n")}, "Input: 5\n"},
+      {"nor at the line end", {Text("Input: "), Show(), Text("\n")}, "Input: \n"},
+      {"a wait shows no blanks left by a move", {Text("ab"), Move(0, 5), Show(), Text("\n")}, "ab\n"},
+      {"nor those of a cleared screen", Then(Clearing(), {Show(), Move(0, 0), Show()}), ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Transcript(c.steps), c.transcript) << c.name;

@@ -12,7 +12,9 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <pty.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,6 +154,47 @@ TEST_F(TextFileTest, RedirectedConsoleIsBufferedLikeAFile) {
   EXPECT_EQ(Slurp(Path("SCREEN")), "");
   FlushForExit(f);
   EXPECT_EQ(Slurp(Path("SCREEN")), "Input number of trials: \n");
+}
+
+// Before a wait for input the redirected screen is handed over whole, its
+// held last blank too; the statements after it add only their own text.
+TEST_F(TextFileTest, RedirectedConsoleIsShownWholeBeforeInput) {
+  TextFile f;
+  Open(f, "SCREEN");
+  f.console = true;
+  f.asLines = true;
+  Write(f, "Input number of trials: ");
+  EXPECT_EQ(Slurp(Path("SCREEN")), "");
+  ShowBeforeInput(f);
+  ASSERT_EQ(IOResult(), 0);
+  EXPECT_EQ(Slurp(Path("SCREEN")), "Input number of trials: ");
+  WriteLn(f, "5");
+  FlushForExit(f);
+  EXPECT_EQ(Slurp(Path("SCREEN")), "Input number of trials: 5\n");
+  EXPECT_EQ(fake.writes, 2);
+}
+
+// Only a file on disk keeps the standard output's buffering.
+TEST_F(TextFileTest, EverythingButARegularFileIsALiveDestination) {
+  int ends[2], pair[2], master = -1, slave = -1;
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(mkfifo(Path("FIFO").c_str(), 0644), 0);
+  const int fifo = open(Path("FIFO").c_str(), O_RDWR);
+  const int file = open(Path("FILE").c_str(), O_WRONLY | O_CREAT, 0644);
+  const int null = open("/dev/null", O_WRONLY);
+  const struct {
+    const char* name;
+    int fd;
+    bool live;
+  } cases[] = {{"regular file", file, false}, {"pipe", ends[1], true}, {"FIFO", fifo, true},
+               {"socket", pair[0], true},     {"terminal", slave, true}, {"/dev/null", null, true}};
+  for (const auto& c : cases) {
+    ASSERT_GE(c.fd, 0) << c.name;
+    EXPECT_EQ(IsLiveDestination(c.fd), c.live) << c.name;
+  }
+  for (int fd : {ends[0], ends[1], pair[0], pair[1], master, slave, fifo, file, null}) close(fd);
 }
 
 TEST_F(TextFileTest, WrongModesGiveTheRuntimeErrors) {

@@ -1,0 +1,161 @@
+// A stop signal at the last instant before the program waits: after its look
+// for a pending signal, before the call that sleeps. The whole program runs
+// in a forked child whose OS-call table raises the signal inside the wait for
+// a chosen descriptor, just before the real poll, on a descriptor that would
+// keep the wait asleep: the screen a full pipe, VELKORIN.DAT a full FIFO,
+// standard input with nothing to read. The wait must end at once and the run
+// with the signal's exit code, writing nothing more to the full descriptor.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <string>
+
+#include "driver/globals.h"
+#include "driver/harness.h"
+#include "platform/osio.h"
+#include "platform/textfile.h"
+#include "support/process.h"
+#include "support/program_child.h"
+
+namespace {
+
+using namespace harness;
+
+enum class Target { ScreenWrite, ReportWrite, KeyRead, CountRead };
+
+// Shared with the child.
+struct Race {
+  Target target = Target::KeyRead;
+  int ordinal = 0;  // the wait on the target that the signal comes before, from 0
+  int signo = 0;
+  int waits = 0;  // waits on the target so far
+  bool raised = false;
+};
+
+Race* race = nullptr;
+
+bool IsTarget(const pollfd& p) {
+  const platform::TextFile& report = driver::ReportFile;
+  const bool reportOpen = report.mode == platform::FileMode::Output;
+  switch (race->target) {
+    case Target::ScreenWrite:  // once the run has created its report
+      return reportOpen && p.fd == 1 && (p.events & POLLOUT) != 0;
+    case Target::ReportWrite: return reportOpen && p.fd == report.handle && (p.events & POLLOUT) != 0;
+    case Target::KeyRead:
+    case Target::CountRead: return p.fd == 0 && (p.events & POLLIN) != 0;
+  }
+  return false;
+}
+
+// Where a write would wait, the descriptor is filled first.
+int RacingPoll(pollfd* fds, nfds_t n, int timeoutMs) {
+  if (!race->raised && n > 0 && IsTarget(fds[0]) && race->waits++ == race->ordinal) {
+    race->raised = true;
+    if ((fds[0].events & POLLOUT) != 0) support::FillPipe(fds[0].fd);
+    raise(race->signo);
+  }
+  return platform::PosixIo().poll(fds, n, timeoutMs);
+}
+
+int ExitCodeOf(int signo) { return signo == SIGINT || signo == SIGQUIT ? 255 : 128 + signo; }
+
+class StopRace : public WorkDir {};
+
+TEST_F(StopRace, SignalJustBeforeAWaitEndsItAtOnce) {
+  const struct {
+    const char* name;
+    Target target;
+    int ordinal;
+    const char* input;  // on standard input, which stays open
+  } cases[] = {
+      {"screen write, first row piece", Target::ScreenWrite, 2, "k\n3\n"},
+      {"report write", Target::ReportWrite, 0, "k\n3\n"},
+      {"key read", Target::KeyRead, 0, ""},
+      {"count read", Target::CountRead, 1, "k"},
+  };
+  for (const auto& c : cases) {
+    for (const int signo : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(c.name) + ", signal " + std::to_string(signo));
+      std::error_code ec;
+      fs::remove(Report(), ec);
+      support::SharedArea<Race> shared;
+      ASSERT_TRUE(shared.ok());
+      race = shared.get();
+      *race = Race{c.target, c.ordinal, signo};
+
+      // The screen: a pipe, read only after the end when the target is a
+      // screen write, so that the child's fill keeps it full.
+      int screen[2];
+      ASSERT_EQ(pipe(screen), 0);
+      int fifo = -1;
+      if (c.target == Target::ReportWrite) {
+        ASSERT_EQ(mkfifo(Report().c_str(), 0644), 0);
+        fifo = open(Report().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fifo, 0);
+        ASSERT_EQ(fcntl(fifo, F_SETPIPE_SZ, support::FullPipe::kSize), support::FullPipe::kSize);
+      }
+      int in[2], err[2];
+      ASSERT_EQ(pipe(in), 0);
+      ASSERT_EQ(pipe(err), 0);
+      const std::string input = c.input;
+      ASSERT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+
+      support::SteppingClock clock;
+      const platform::OsIo io{platform::PosixIo().create, platform::PosixIo().read, platform::PosixIo().write,
+                              platform::PosixIo().close, RacingPoll};
+      const pid_t pid = support::ForkProgram(dir_, {}, io, clock, [&] {
+        dup2(in[0], 0);
+        dup2(screen[1], 1);
+        dup2(err[1], 2);
+        close(in[1]);
+      });
+      ASSERT_GT(pid, 0);
+      close(in[0]);
+      close(err[1]);
+      close(screen[1]);
+
+      std::string shown, errText;
+      const auto deadline = Clock::now() + std::chrono::seconds(10);
+      Pump({{c.target == Target::ScreenWrite ? -1 : screen[0], &shown}, {err[0], &errText}}, deadline,
+           [] { return false; });
+      const int code = Reap(pid, deadline);
+      close(in[1]);
+      close(err[0]);
+
+      EXPECT_TRUE(race->raised) << "the program never waited on the target";
+      EXPECT_EQ(code, ExitCodeOf(signo)) << errText;
+      EXPECT_EQ(errText, "");
+      switch (c.target) {
+        case Target::ScreenWrite:
+          // The pipe as the fill left it: not a byte of the program after the filler.
+          Pump({{screen[0], &shown}}, deadline, [] { return false; });
+          EXPECT_EQ(shown.substr(shown.size() - std::min<std::size_t>(shown.size(), 2)), "ff");
+          EXPECT_NE(shown.find(kHeader), std::string::npos) << "stopped before the rows";
+          ExpectReportPrefixForm(ReadFile(Report()));
+          break;
+        case Target::ReportWrite: {
+          std::string kept(2 * support::FullPipe::kSize, '\0');
+          const ssize_t n = read(fifo, kept.data(), kept.size());
+          EXPECT_EQ(n, support::FullPipe::kSize) << "the report's writes went on after the stop";
+          EXPECT_EQ(kept.substr(0, support::FullPipe::kSize), std::string(support::FullPipe::kSize, 'f'));
+          break;
+        }
+        case Target::KeyRead:
+          EXPECT_NE(shown.find("\u255D\n"), std::string::npos) << shown;
+          EXPECT_FALSE(fs::exists(Report()));
+          break;
+        case Target::CountRead:
+          EXPECT_EQ(shown.substr(shown.size() - std::min<std::size_t>(shown.size(), 24)), "Input number of trials: ");
+          EXPECT_FALSE(fs::exists(Report()));
+          break;
+      }
+      close(screen[0]);
+      if (fifo >= 0) close(fifo);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+}  // namespace
