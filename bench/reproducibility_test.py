@@ -48,6 +48,47 @@ COMPARE_B = """\
 Largest |difference|: 10.00% (LN)."""
 
 
+
+def entry(ratio, stable=True):
+    return {"library": 0.1, "reference": 0.1 * ratio, "ratio": ratio, "stable": stable}
+
+
+# Two sets of two runs, in format 2 with the program's verdicts: LN spreads in
+# set 1 and is flagged there, FREXP spreads in set 2 and is not flagged.
+PLAN_SETS = [[entry(1.0), entry(2.0), entry(20.0), entry(3.0), entry(1.5)],
+             [entry(1.2, stable=False), entry(2.0), entry(21.0), entry(3.0), entry(1.5)],
+             [entry(1.0), entry(2.0), entry(20.0), entry(3.0), entry(1.5)],
+             [entry(1.05), entry(2.0), entry(23.0), entry(3.0), entry(1.5)]]
+TABLE_SETS = """\
+| Row | Function | Median | Set 1 max/min | Set 2 max/min | Worst max/min |
+|---:|:---|---:|---:|---:|---:|
+| 1 | LN | 1.025 | 1.200 | 1.050 | 1.200 |
+| 2 | Expo | 2.000 | 1.000 | 1.000 | 1.000 |
+| 3 | FREXP | 20.50 | 1.050 | 1.150 | 1.150 |
+| 4 | HYPOT | 3.000 | 1.000 | 1.000 | 1.000 |
+| 5 | ACOSH | 1.500 | 1.000 | 1.000 | 1.000 |
+
+Largest max/min in a set: 1.200 (LN).
+Set 1 (runs 1-2): max/min over the rows: median 1.000, worst 1.200 (LN); 1 above 1.10: LN 1.200 (flagged \
+unstable in 1 of 2 runs). Every one of them was flagged in at least one run.
+Set 2 (runs 3-4): max/min over the rows: median 1.000, worst 1.150 (FREXP); 1 above 1.10: FREXP 1.150 (flagged \
+in no run). Not flagged in any run: FREXP.
+Negative times: none."""
+
+
+def sampled(cal, lib, ref):
+    return {"library": 0.0, "reference": 0.0, "ratio": 9.0,
+            "samples": {"calibration": cal, "library": lib, "reference": ref}}
+
+
+# One run of K = 3 whose figures differ by estimate; the ratio the file
+# states (9) is not the one either estimate works out.
+PLAN_SAMPLES = [[sampled([0.25, 0.5, 0.75], [1.5, 1.25, 2.0], [2.5, 3.0, 2.0]),  # min 1.75, median 2
+                 sampled([0.5] * 3, [0.25, 0.75, 1.0], [1.0] * 3),                # min -2, median 2
+                 sampled([0.5] * 3, [0.5, 0.5, 1.0], [1.0] * 3),                  # library 0 by either: INF
+                 3.0, 1.5]]
+
+
 class Script(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
@@ -70,10 +111,10 @@ class Script(unittest.TestCase):
         except FileNotFoundError:
             return False
 
-    def run_script(self, args, plan=PLAN_A):
+    def run_script(self, args, plan=PLAN_A, version=1):
         path = os.path.join(self.dir, f"plan{len(os.listdir(self.dir))}.json")
         with open(path, "w") as f:
-            json.dump({"labels": LABELS, "runs": plan}, f)
+            json.dump({"labels": LABELS, "runs": plan, "format_version": version}, f)
         env = dict(os.environ, VELKORIN_STUB_PLAN=path, VELKORIN_STUB_LOG=self.log)
         return subprocess.run([sys.executable, SCRIPT, f"--velkorin={STUB}"] + args, env=env,
                               capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=120)
@@ -174,6 +215,100 @@ class Script(unittest.TestCase):
                 self.assertEqual(p.stdout, "")
                 if code == 2:
                     self.assertEqual(len(self.logged_runs()), before, "a usage error runs nothing")
+
+    def test_sets_back_to_back(self):
+        saved = os.path.join(self.dir, "saved")
+        p = self.run_script(["--runs=2", "--sets=2", f"--save={saved}", "--", "--repeat=5", "--shuffle={run}"],
+                            plan=PLAN_SETS, version=2)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn(TABLE_SETS, p.stdout)
+        self.assertIn("2 sets of 2 runs, back to back.", p.stdout)
+        self.assertIn("estimate min, unstable limit 1.1, shuffled (seed 1)", p.stdout)
+        self.assertRegex(p.stdout, r"\nCPU time of a run \(user \+ system\): median \d+\.\d\d s, "
+                                   r"\d+\.\d\d\.\.\d+\.\d\d s over 4 runs\.\n")
+        # {run} counts the runs over both sets.
+        self.assertEqual([r["argv"][:2] for r in self.logged_runs()],
+                         [["--repeat=5", f"--shuffle={i}"] for i in range(1, 5)])
+        self.assertEqual(sorted(os.path.relpath(os.path.join(d, n), saved)
+                                for d, _, names in os.walk(saved) for n in names),
+                         ["set-1/run-1.json", "set-1/run-2.json", "set-2/run-1.json", "set-2/run-2.json"])
+
+        # Read back as the same two sets; compared with, as the four runs pooled.
+        p = self.run_script([f"--from={saved}"])
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn(f"Read 4 result files from {saved}, in 2 sets.", p.stdout)
+        self.assertIn(TABLE_SETS, p.stdout)
+        self.assertNotIn("CPU time", p.stdout)
+        # A set in which a row has no max/min says so beside its worst.
+        p = self.run_script(["--runs=1", "--sets=2"], plan=PLAN_A[2:4])
+        self.assertIn("Set 1 (run 1): max/min over the rows: median 1.000, worst 1.000 (LN); no max/min (a ratio "
+                      "not above 0): Expo; 0 above 1.10: none.", p.stdout)
+        self.assertIn("Set 2 (run 2): max/min over the rows: median 1.000, worst 1.000 (LN); no max/min (a ratio "
+                      "not above 0): ACOSH; 0 above 1.10: none.", p.stdout)
+        p = self.run_script(["--runs=1", f"--compare={saved}"], plan=PLAN_SETS, version=2)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn(f"Compared with the saved set {saved} (4 runs)", p.stdout)
+        self.assertIn("| 1 | LN | 1.000 | 1.025 | -2.44% |", p.stdout)
+
+    def test_figures_recomputed_from_the_samples(self):
+        cases = [
+            ("min", "| 1 | LN | 1.750 | 1.750..1.750 | 1.000 |", "| 2 | Expo | -2.000 | -2.000..-2.000 | n/a |",
+             "Negative times: Expo in 1 of 1 runs (run 1: library -0.2500 s)."),
+            ("median", "| 1 | LN | 2.000 | 2.000..2.000 | 1.000 |", "| 2 | Expo | 2.000 | 2.000..2.000 | 1.000 |",
+             "Negative times: none."),
+        ]
+        for version in (1, 2):
+            for estimate, ln, expo, negative in cases:
+                with self.subTest(version=version, estimate=estimate):
+                    p = self.run_script(["--runs=1", f"--recompute={estimate}", "--", "--repeat=3"],
+                                        plan=PLAN_SAMPLES, version=version)
+                    self.assertEqual(p.returncode, 0, p.stderr)
+                    self.assertIn(f"Figures recomputed from the samples with the estimate {estimate}.", p.stdout)
+                    for line in (ln, expo, negative, "Non-finite ratios (left out of the figures): FREXP: INF in run 1."):
+                        self.assertIn(line, p.stdout)
+        # Every sample of one row, with that pass's ratio; format 1 has no start times.
+        for version, began in ((1, "-"), (2, "1.00")):
+            with self.subTest(version=version, passes="LN"):
+                p = self.run_script(["--runs=1", "--passes=LN", "--", "--repeat=3"], plan=PLAN_SAMPLES, version=version)
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertIn("Passes of LN:\n\n| Run | Pass | Library began (s) | Calibration (s) | Library (s) | "
+                              "Reference (s) | Ratio |\n|---:|---:|---:|---:|---:|---:|---:|\n"
+                              "| 1 | 1 | " + ("-" if version == 1 else "0.00") + " | 0.25000 | 1.50000 | 2.50000 | 1.800 |\n"
+                              f"| 1 | 2 | {began} | 0.50000 | 1.25000 | 3.00000 | 3.333 |\n", p.stdout)
+        p = self.run_script(["--runs=1", "--passes=FREXP", "--", "--repeat=3"], plan=PLAN_SAMPLES)
+        self.assertIn("| 1 | 1 | - | 0.50000 | 0.50000 | 1.00000 | INF |", p.stdout)
+        # Without --recompute the file's own figures are read.
+        p = self.run_script(["--runs=1", "--", "--repeat=3"], plan=PLAN_SAMPLES)
+        self.assertIn("| 1 | LN | 9.000 | 9.000..9.000 | 1.000 |", p.stdout)
+
+    def test_errors_of_sets_and_samples(self):
+        holds_set = os.path.join(self.dir, "holds-set")
+        os.makedirs(os.path.join(holds_set, "set-1"))
+        # A format 2 file whose samples are plain numbers, as in format 1.
+        mixed = os.path.join(self.dir, "mixed")
+        p = self.run_script(["--runs=1", f"--save={mixed}"], plan=PLAN_SAMPLES)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        path = os.path.join(mixed, "run-1.json")
+        with open(path) as f:
+            doc = json.load(f)
+        doc["format_version"] = 2
+        with open(path, "w") as f:
+            json.dump(doc, f)
+        cases = [
+            (["--sets=0"], 2, "--sets=0: out of range"),
+            (["--recompute=mean"], 2, "--recompute=mean: not one of min, median"),
+            ([f"--from={mixed}", "--sets=2"], 2, "--from reads a saved set"),
+            ([f"--save={holds_set}"], 2, "already holds a saved set (set-1)"),
+            ([f"--from={mixed}", "--recompute=min"], 1, "row LN: a calibration sample that is not a number of seconds"),
+            ([f"--from={mixed}", "--passes=TAN"], 1, "--passes=TAN: no such row (the rows are LN, Expo, FREXP"),
+        ]
+        for args, code, message in cases:
+            with self.subTest(args=args):
+                before = len(self.logged_runs())
+                p = self.run_script(args)
+                self.assertEqual(p.returncode, code, p.stderr)
+                self.assertIn(message, p.stderr)
+                self.assertEqual(len(self.logged_runs()), before)
 
     def test_help(self):
         p = subprocess.run([sys.executable, SCRIPT, "--help"], capture_output=True, text=True)

@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: velkorin [--coprocessor=none|8087|80287|80387] [--repeat=K] [--clock=wall|cpu]\n"
-    "                [--estimate=min|median] [--unstable=X] [--shuffle[=SEED]]\n"
+    "                [--estimate=min|median] [--unstable=X]\n"
     "                [--trials=N] [--json=FILE]\n"
     "       velkorin --help | --version\n"
     "\n"
@@ -35,8 +35,6 @@ constexpr const char* kUsage =
     "                      default) or their median\n"
     "  --unstable=X        warn of a row whose ratio's max/min over the passes is\n"
     "                      above X, a number above 1 (default 1.10)\n"
-    "  --shuffle[=SEED]    measure the rows in a different order in every pass,\n"
-    "                      drawn from SEED (0 to 4294967295) or from the clock\n"
     "  --trials=N          run N trials without a key or a prompt to answer\n"
     "  --json=FILE         also write the times, every sample and where they were\n"
     "                      measured to FILE, as JSON, at the end of the run\n"
@@ -98,18 +96,6 @@ Refusal Unstable(std::string_view value, CommandLine& line) {
   return std::nullopt;
 }
 
-Refusal Shuffle(std::string_view value, CommandLine& line) {
-  std::uint32_t seed = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seed);
-  if (value.empty() || error != std::errc{} || end != value.data() + value.size())
-    return "SEED must be an integer from 0 to 4294967295";
-  line.shuffle = true;
-  line.shuffleSeed = seed;
-  return std::nullopt;
-}
-
-void ShuffleBare(CommandLine& line) { line.shuffle = true; }
-
 Refusal Trials(std::string_view value, CommandLine& line) {
   const std::optional<std::int32_t> n = platform::ParseInt32(value);
   if (!n) return "N must be a signed 32-bit integer";
@@ -128,7 +114,6 @@ struct ValueOption {
   std::string_view name;  // "--name", given as --name=value
   Refusal (*take)(std::string_view value, CommandLine& line);
   bool once;  // given twice is a usage error
-  void (*bare)(CommandLine& line) = nullptr;  // given as --name alone, where it may be
 };
 // --coprocessor keeps its first behaviour: the last one given counts.
 constexpr ValueOption kValueOptions[] = {
@@ -137,7 +122,6 @@ constexpr ValueOption kValueOptions[] = {
     {"--clock", Clock, true},
     {"--estimate", EstimateKind, true},
     {"--unstable", Unstable, true},
-    {"--shuffle", Shuffle, true, ShuffleBare},
     {"--trials", Trials, true},
     {"--json", Json, true},
 };
@@ -175,11 +159,8 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
       continue;
     }
     const ValueOption* option = nullptr;
-    bool bare = false;
-    for (const ValueOption& o : kValueOptions) {
+    for (const ValueOption& o : kValueOptions)
       if (arg.size() > o.name.size() && arg.starts_with(o.name) && arg[o.name.size()] == '=') option = &o;
-      if (arg == o.name && o.bare != nullptr) option = &o, bare = true;
-    }
     if (option == nullptr) return Invalid("unknown argument '" + std::string(arg) + "'");
     const std::string name(option->name);
     // Without the JSON library the option is known but refused.
@@ -187,10 +168,6 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
     bool& given = seen[option - kValueOptions];
     if (given && option->once) return Invalid(name + " is given more than once");
     given = true;
-    if (bare) {
-      option->bare(line);
-      continue;
-    }
     const std::string_view value = arg.substr(option->name.size() + 1);
     if (const Refusal refused = option->take(value, line))
       return Invalid(name + ": " + *refused + (value.empty() ? "" : ", not '" + std::string(value) + "'"));

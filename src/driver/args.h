@@ -1,6 +1,6 @@
 // The command line: --coprocessor=none|8087|80287|80387, --repeat=K,
-// --clock=wall|cpu, --estimate=min|median, --unstable=X, --shuffle[=SEED],
-// --trials=N, --json=FILE, --help, --version.
+// --clock=wall|cpu, --estimate=min|median, --unstable=X, --trials=N,
+// --json=FILE, --help, --version.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,6 @@ struct CommandLine {
   ClockKind clock = ClockKind::Wall;
   Estimate estimate = Estimate::Min;     // of each interval's samples
   double unstable = kDefaultUnstableLimit;  // the largest spread of a stable row, > 1
-  bool shuffle = false;                  // the rows in a seeded order in every pass
-  std::optional<std::uint32_t> shuffleSeed{};  // the seed given, if one was
   bool scripted = false;          // --trials given: no key, no read of standard input
   std::int32_t trials = 0;        // the trial count of a scripted run
   std::string json{};             // the result file; empty for none

@@ -29,12 +29,13 @@ void Measure(const Interval& interval) {
 
 }  // namespace
 
-bool PlainRun(const PassPlan& plan) { return Measured.repeat == 1 && !plan.shuffleSeed; }
+bool PlainRun() { return Measured.repeat == 1; }
 
 void RunPasses(const PassPlan& plan) {
   const int passes = Measured.repeat;
+  const std::vector<Interval> order = PassOrder();
   for (int pass = 0; pass < passes; ++pass) {
-    for (const Interval& interval : PassOrder(plan.shuffleSeed, pass)) {
+    for (const Interval& interval : order) {
       // With nothing written until the end, a stop is looked for here.
       platform::CheckBreak();
       if (plan.progress != nullptr) plan.progress->Before(pass, passes, interval);

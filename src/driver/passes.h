@@ -3,21 +3,16 @@
 // and a slow phase of the machine falls on one of them, not on all.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-
 #include "driver/progress.h"
 
 namespace driver {
 
 struct PassPlan {
-  std::optional<std::uint32_t> shuffleSeed;  // rows in a seeded order in every pass
-  Progress* progress = nullptr;              // the display, if any
+  Progress* progress = nullptr;  // the display, if any
 };
 
-// Whether the plan is the plain run: one pass, in the fixed order, each row
-// written as it goes.
-bool PlainRun(const PassPlan& plan);
+// Whether the run is the plain run: one pass, each row written as it goes.
+bool PlainRun();
 
 // Measured.repeat passes, each in PassOrder's order, every sample recorded
 // in Measured. Between two intervals it looks for a stop signal and updates

@@ -66,7 +66,6 @@ int ProgramMain(int argc, const char* const argv[]) {
   if (result) context = GatherContext();
   PrepareMeasurements(line.repeat, line.estimate);
   PassPlan plan;
-  if (line.shuffle) plan.shuffleSeed = line.shuffleSeed ? *line.shuffleSeed : SeedFromClock();
   if (line.clock == ClockKind::Cpu) UseCpuClock();
   if (line.scripted) {
     platform::SetScriptedKey(kScriptedKey);
@@ -77,7 +76,7 @@ int ProgramMain(int argc, const char* const argv[]) {
   kestral::LibraryStartup();
   timer::TimerStartup();
   std::unique_ptr<Progress> progress;
-  if (!PlainRun(plan)) progress = TerminalProgress();
+  if (!PlainRun()) progress = TerminalProgress();
   plan.progress = progress.get();
   Run(plan);
   progress.reset();
@@ -89,7 +88,6 @@ int ProgramMain(int argc, const char* const argv[]) {
     ResultHeader header{context, kestral::CoprocessorType, TrialCount, line.clock};
     header.estimate = line.estimate;
     header.unstableLimit = line.unstable;
-    header.shuffleSeed = plan.shuffleSeed;
     WriteFileWhole(line.json, ResultJson(header, Measured, CalTime, HypCalTime, verdicts));
   }
 #endif

@@ -72,7 +72,6 @@ std::string ResultJson(const ResultHeader& header, const Measurements& m, platfo
       {"estimate", header.estimate == Estimate::Median ? "median" : "min"},
       {"unstable_limit", header.unstableLimit},
   };
-  if (header.shuffleSeed) doc["context"]["shuffle_seed"] = *header.shuffleSeed;
   doc["calibrations"] = Json::array({
       {{"name", "base"}, {"seconds", static_cast<double>(Real48ToExtended(baseTime))}, {"samples", Samples(m.base)}},
       {{"name", "hyperbolic"},

@@ -24,7 +24,6 @@ struct ResultHeader {
   ClockKind clock = ClockKind::Wall;
   Estimate estimate = Estimate::Min;
   double unstableLimit = kDefaultUnstableLimit;
-  std::optional<std::uint32_t> shuffleSeed{};  // shuffled passes only
 };
 
 // The document as pretty-printed JSON text, ended by a line end. The base

@@ -87,7 +87,7 @@ void Run(const PassPlan& plan) {
   platform::Rewrite(ReportFile);
   platform::IOCheck();
 
-  if (PlainRun(plan)) {
+  if (PlainRun()) {
     MeasureBaseCalibration();
     WriteHeader();
     RunRows();

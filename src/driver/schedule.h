@@ -1,14 +1,10 @@
 // The order of the timed intervals in one pass over the run. The fixed order
 // is the run's own: the base calibration, rows 1 to 14, the hyperbolic
 // calibration, rows 15 to 22 each after its own calibration, rows 23 to 28.
-// A shuffled pass measures both shared calibrations first and then the 28
-// rows in an order drawn from the seed and the pass number, each row's own
-// calibration still just before it.
+// Every pass measures them in that order.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace driver {
@@ -26,18 +22,10 @@ struct Interval {
 // and a reference loop for each of the 28 rows.
 inline constexpr std::size_t kIntervalsPerPass = 66;
 
-// The intervals of pass `pass` (0-based), in the order they are measured.
-std::vector<Interval> PassOrder(std::optional<std::uint32_t> shuffleSeed, int pass);
+// The intervals of a pass, in the order they are measured.
+std::vector<Interval> PassOrder();
 
 // Where the interval stands in the fixed order: 0 to kIntervalsPerPass - 1.
 std::size_t FixedPosition(const Interval& interval);
-
-// The order of the 28 rows in a shuffled pass: a Fisher-Yates shuffle on a
-// SplitMix64 stream keyed by the seed and the pass, so a seed gives the same
-// orders on every machine and build.
-std::vector<std::size_t> ShuffledRows(std::uint32_t seed, int pass);
-
-// A seed for --shuffle given without one: from the real-time clock.
-std::uint32_t SeedFromClock();
 
 }  // namespace driver

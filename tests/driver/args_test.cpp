@@ -29,8 +29,6 @@ struct ParseCase {
   bool needsJson = false;
   Estimate estimate = Estimate::Min;
   double unstable = 1.10;
-  bool shuffle = false;
-  std::optional<std::uint32_t> seed = std::nullopt;
 };
 
 std::string Contents(std::FILE* f) {
@@ -96,12 +94,8 @@ TEST(CommandLine, Parse) {
       {{"--unstable=2"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min, 2.0},
       {{"--unstable=1.0000001"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min, 1.0000001},
       {{"--unstable=1e3"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min, 1000.0},
-      {{"--shuffle"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min, 1.10, true},
-      {{"--shuffle=0"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min, 1.10, true, 0u},
-      {{"--shuffle=4294967295"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min, 1.10, true,
-       4294967295u},
-      {{"--repeat=5", "--estimate=median", "--unstable=1.2", "--shuffle=17", "--clock=cpu"}, Action::Run, -1, 5,
-       ClockKind::Cpu, {}, "", false, Estimate::Median, 1.2, true, 17u},
+      {{"--repeat=5", "--estimate=median", "--unstable=1.2", "--clock=cpu"}, Action::Run, -1, 5, ClockKind::Cpu, {},
+       "", false, Estimate::Median, 1.2},
   };
   for (const ParseCase& c : cases) {
     std::vector<const char*> argv{"velkorin"};
@@ -133,8 +127,6 @@ TEST(CommandLine, Parse) {
     EXPECT_EQ(line.json, c.json);
     EXPECT_EQ(line.estimate, c.estimate);
     EXPECT_EQ(line.unstable, c.unstable);
-    EXPECT_EQ(line.shuffle, c.shuffle);
-    EXPECT_EQ(line.shuffleSeed, c.seed);
   }
 }
 
@@ -185,16 +177,6 @@ TEST(CommandLine, UsageErrorsNameTheOption) {
       {{"--unstable=nan"}, "--unstable"},
       {{"--unstable"}, "--unstable"},
       {{"--unstable=1.2", "--unstable=1.2"}, "--unstable"},
-      {{"--shuffle="}, "--shuffle"},
-      {{"--shuffle=x"}, "--shuffle"},
-      {{"--shuffle=-1"}, "--shuffle"},
-      {{"--shuffle=+1"}, "--shuffle"},
-      {{"--shuffle=4294967296"}, "--shuffle"},
-      {{"--shuffle=1.5"}, "--shuffle"},
-      {{"--shuffle", "--shuffle"}, "--shuffle"},
-      {{"--shuffle=3", "--shuffle"}, "--shuffle"},
-      {{"--shuffle", "--shuffle=3"}, "--shuffle"},
-      {{"--shufflex"}, "--shufflex"},
   };
   for (const auto& c : cases) {
     std::vector<const char*> argv{"velkorin"};

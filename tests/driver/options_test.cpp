@@ -52,10 +52,8 @@ TEST_F(Options, UsageErrorsRunNothing) {
       {{"--unstable=1"}, "--unstable"},
       {{"--unstable=0.9"}, "--unstable"},
       {{"--unstable=x"}, "--unstable"},
-      {{"--shuffle=seed"}, "--shuffle"},
       {{"--estimate=min", "--estimate=min"}, "--estimate"},
       {{"--unstable=2", "--unstable=3"}, "--unstable"},
-      {{"--shuffle", "--shuffle=1"}, "--shuffle"},
       {{"--repeat=3", "--trials=5", "--estimate=mean", "--json=r.json"}, "--estimate"},
       // The bad option comes first: a build without JSON support refuses
       // --json itself.
@@ -299,13 +297,12 @@ TEST_F(Options, ResultFileAgreesWithTheReport) {
     int type;
     const char* estimate = "min";
     double limit = 1.10;
-    long long seed = -1;  // -1: not shuffled
   } cases[] = {
       {{"--trials=50", "--repeat=3", "--json=r.json"}, 50, 3, "wall", 3},
       {{"--trials=50", "--json=r.json"}, 50, 1, "wall", 3},
       {{"--trials=20", "--repeat=2", "--clock=cpu", "--coprocessor=80287", "--json=r.json"}, 20, 2, "cpu", 2},
-      {{"--trials=30", "--repeat=4", "--estimate=median", "--unstable=1.5", "--shuffle=4294967295", "--json=r.json"},
-       30, 4, "wall", 3, "median", 1.5, 4294967295LL},
+      {{"--trials=30", "--repeat=4", "--estimate=median", "--unstable=1.5", "--json=r.json"}, 30, 4, "wall", 3,
+       "median", 1.5},
       {{"--trials=10", "--repeat=3", "--estimate=median", "--clock=cpu", "--json=r.json"}, 10, 3, "cpu", 3, "median"},
   };
   utsname names{};
@@ -343,11 +340,6 @@ TEST_F(Options, ResultFileAgreesWithTheReport) {
         << ctx["start_time"];
     EXPECT_EQ(ctx["estimate"], c.estimate);
     EXPECT_EQ(ctx["unstable_limit"], c.limit);
-    if (c.seed >= 0) {
-      EXPECT_EQ(ctx["shuffle_seed"], c.seed);
-    } else {
-      EXPECT_FALSE(ctx.contains("shuffle_seed"));
-    }
 
     ASSERT_EQ(doc["calibrations"].size(), 2u);
     for (const auto& cal : doc["calibrations"]) {

@@ -54,7 +54,7 @@ class ProgressRun : public ::testing::Test {
 // passes to come take as long as the intervals did.
 TEST_F(ProgressRun, RedrawnInPlaceWithTheTimeLeftAndErased) {
   Progress progress = Make();
-  const std::vector<Interval> order = driver::PassOrder(std::nullopt, 0);
+  const std::vector<Interval> order = driver::PassOrder();
   progress.Before(0, 2, order[0]);
   now_ += 2;  // the base calibration took 2 s
   progress.Before(0, 2, order[1]);

@@ -264,28 +264,6 @@ TEST_F(RepeatTest, PassesMeasureEveryIntervalOncePerPassInRunOrder) {
   }
 }
 
-// Shuffled passes keep the shared calibrations first and each row's own
-// calibration just before its library loop, and measure every interval once
-// per pass.
-TEST_F(RepeatTest, ShuffledPassesFollowTheirOrder) {
-  constexpr std::uint32_t kSeed = 20261225;
-  constexpr int kPasses = 3;
-  driver::PrepareMeasurements(kPasses);
-  clock_.step = [](int loop) { return std::uint64_t{500} + static_cast<std::uint64_t>(loop); };
-  clock_.Reset();
-  driver::RunPasses({kSeed});
-  EXPECT_EQ(Events(), Times("TLT", kPasses * static_cast<int>(driver::kIntervalsPerPass)));
-  for (int pass = 0; pass < kPasses; ++pass) {
-    const std::vector<Interval> order = driver::PassOrder(kSeed, pass);
-    ASSERT_EQ(order.size(), driver::kIntervalsPerPass);
-    for (std::size_t at = 0; at < order.size(); ++at) {
-      const int loop = pass * static_cast<int>(order.size()) + static_cast<int>(at);
-      EXPECT_EQ(SamplesOf(order[at]).Seconds(static_cast<std::size_t>(pass)), Seconds(500 + static_cast<std::uint64_t>(loop)))
-          << Name(order[at]) << ", pass " << pass;
-    }
-  }
-}
-
 // A report line after the passes is made of the estimate of each interval's
 // samples (the least, or the median: the middle one, or the mean of the two
 // middle ones) in the same subtractions and 6-byte reals as a plain row.
@@ -413,7 +391,6 @@ TEST_F(RepeatTest, ResultDocumentAgreesWithTheReportFile) {
   EXPECT_EQ(doc["context"]["start_time"], "2026-12-22T07:01:02Z");
   EXPECT_EQ(doc["context"]["estimate"], "min");
   EXPECT_EQ(doc["context"]["unstable_limit"], 1.25);
-  EXPECT_FALSE(doc["context"].contains("shuffle_seed"));
   ASSERT_EQ(doc["calibrations"].size(), 2u);
   ExpectSamples(doc["calibrations"][0]["samples"], Measured.base, "base calibration");
   EXPECT_EQ(doc["calibrations"][0]["samples"][0]["seconds"], 0.0);
@@ -492,16 +469,14 @@ TEST_F(RepeatTest, ResultDocumentOfOnePassHasNoVerdict) {
   driver::PrepareMeasurements(1);
   clock_.step = [](int loop) { return std::uint64_t{1000} + static_cast<std::uint64_t>(loop); };
   clock_.Reset();
-  driver::RunPasses({7});
+  driver::RunPasses({});
   driver::SetSharedCalibrations();
   driver::ResultHeader header;
-  header.shuffleSeed = 7;
   header.estimate = Estimate::Median;
   const auto verdicts = driver::Verdicts(Measured, header.unstableLimit);
   EXPECT_FALSE(verdicts.has_value());
   const auto doc =
       nlohmann::json::parse(driver::ResultJson(header, Measured, driver::CalTime, driver::HypCalTime, verdicts));
-  EXPECT_EQ(doc["context"]["shuffle_seed"], 7);
   EXPECT_EQ(doc["context"]["estimate"], "median");
   EXPECT_EQ(doc["context"]["unstable_limit"], 1.1);
   for (const auto& row : doc["rows"]) {

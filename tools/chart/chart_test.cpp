@@ -5,6 +5,7 @@
 #include <regex>
 #include <string>
 
+#include "count_test_util.h"
 #include "report.h"
 
 namespace {
@@ -29,11 +30,7 @@ std::string FixedReport() {
   return text;
 }
 
-int Count(const std::string& s, const std::string& what) {
-  int n = 0;
-  for (std::size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1)) ++n;
-  return n;
-}
+using chart_test::Count;
 
 TEST(SplitFields, FixedWidthAndWidenedFields) {
   struct Case {

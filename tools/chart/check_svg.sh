@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Draws a fixed report twice as one chart, then checks the SVG: well-formed
 # XML, 28 bars per report, and (where Chromium is installed) a rendering of
-# sensible size. Given a result file with repetitions as well, draws it
-# beside the report and checks that chart the same way, with its whiskers.
-#   check_svg.sh CHART REPORT.DAT [RESULT.json]
+# sensible size. Given result files with repetitions as well, draws each
+# beside the report and checks that chart the same way, with its whiskers
+# (and its hatches, where the file has unstable rows).
+#   check_svg.sh CHART REPORT.DAT [RESULT.json ...]
 set -euo pipefail
 chart=$1
 report=$2
-result=${3:-}
+shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -29,18 +30,39 @@ if [ "$bars" -ne 56 ]; then
 fi
 charts=(chart)
 
-if [ -n "$result" ]; then
-  "$chart" -o "$work/whiskers.svg" "$report=report" "$result=repeated"
-  well_formed "$work/whiskers.svg"
+# A reader that stops early (| head) ends the chart with a message and
+# status 1, not by SIGPIPE: forty reports, some 200 kB, are more than a
+# pipe holds.
+many=()
+for i in $(seq 40); do many+=("$report=$i"); done
+set +o pipefail
+"$chart" "${many[@]}" 2>"$work/err" | head -c 10 >/dev/null
+status=${PIPESTATUS[0]}
+set -o pipefail
+if [ "$status" -ne 1 ] || ! grep -q 'cannot write the standard output' "$work/err"; then
+  echo "a closed pipe: expected status 1 and a message, got status $status: $(cat "$work/err")"
+  exit 1
+fi
+
+n=0
+for result in "$@"; do
+  name=whiskers-$((++n))
+  "$chart" -o "$work/$name.svg" "$report=report" "$result=repeated"
+  well_formed "$work/$name.svg"
   rows=$(grep -c '"label":' "$result")
-  bars=$(count 'class="bar[" ]' "$work/whiskers.svg")
-  whiskers=$(count 'class="whisker"' "$work/whiskers.svg")
+  bars=$(count 'class="bar[" ]' "$work/$name.svg")
+  whiskers=$(count 'class="whisker"' "$work/$name.svg")
   if [ "$bars" -ne $((28 + rows)) ] || [ "$whiskers" -lt 1 ]; then
-    echo "expected $((28 + rows)) bars and whiskers, found $bars bars and $whiskers whiskers"
+    echo "$result: expected $((28 + rows)) bars and whiskers, found $bars bars and $whiskers whiskers"
     exit 1
   fi
-  charts+=(whiskers)
-fi
+  unstable=$(count 'class="bar[a-z ]*unstable"' "$work/$name.svg")
+  if [ "$unstable" -gt 0 ] && ! grep -q '<pattern id="hatch-1"' "$work/$name.svg"; then
+    echo "$result: $unstable unstable bars but no hatch defined"
+    exit 1
+  fi
+  charts+=("$name")
+done
 
 for name in "${charts[@]}"; do
   status=0

@@ -5,8 +5,11 @@
 // Each REPORT is a VELKORIN.DAT file or a JSON result file (velkorin
 // --json=FILE), told apart by their content; NAME (default: the file name)
 // labels it in the legend. A result file of a run with --repeat=K, K > 1,
-// draws each bar's spread over the K repetitions as a whisker. The SVG goes
-// to OUT.svg or to standard output.
+// draws each bar's spread over the K repetitions as a whisker, and hatches
+// the rows whose spread is above the run's limit. The SVG goes to OUT.svg or
+// to standard output.
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -22,7 +25,9 @@ int Usage(std::FILE* to, int code) {
   std::fputs(
       "usage: velkorin-chart [-o OUT.svg] REPORT[=NAME] ...\n"
       "  REPORT is a VELKORIN.DAT file or a result file of velkorin --json=FILE;\n"
-      "  a result file with K > 1 repetitions draws each bar's spread as a whisker\n",
+      "  a result file with K > 1 repetitions draws each bar's spread as a whisker\n"
+      "  and hatches the unstable rows (spread above the run's limit; 1.10 for a\n"
+      "  result file of format 1)\n",
       to);
   return code;
 }
@@ -30,6 +35,9 @@ int Usage(std::FILE* to, int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away (| head) is a failed write, reported, not a
+  // death by SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<chart::Report> reports;
   const char* out_path = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -72,7 +80,10 @@ int main(int argc, char** argv) {
     }
   } else {
     std::cout << svg;
-    if (!std::cout.flush()) return 1;
+    if (!std::cout.flush()) {
+      std::fprintf(stderr, "velkorin-chart: cannot write the standard output: %s\n", std::strerror(errno));
+      return 1;
+    }
   }
   return 0;
 }

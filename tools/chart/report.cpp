@@ -52,8 +52,8 @@ std::string RatioText(double v) {
 }
 
 // What a repeated row's tooltip adds: the spread's numbers and what it left out.
-std::string SpreadText(const Spread& s) {
-  std::string text = "; K=" + std::to_string(s.k) + " repetitions";
+std::string SpreadText(const Spread& s, bool passes) {
+  std::string text = "; K=" + std::to_string(s.k) + (passes ? " passes" : " repetitions");
   if (!s.drawn.empty())
     text += ": median " + RatioText(s.median()) + ", min " + RatioText(s.min()) + ", max " + RatioText(s.max());
   if (!s.left_out.empty()) {
@@ -69,7 +69,27 @@ std::string SpreadText(const Spread& s) {
   return text;
 }
 
+// The verdict's words: the spread, and where it stands against the limit.
+std::string VerdictText(const Verdict& v, bool passes) {
+  char limit[32];
+  std::snprintf(limit, sizeof limit, "%.2f", v.limit);
+  return std::string("; spread ") + RatioText(v.spread) + " (max/min of the per-" + (passes ? "pass" : "repetition") +
+         " ratios): " + (v.unstable ? "unstable, above the limit " : "stable, within the limit ") + limit;
+}
+
 bool Drawable(double v) { return std::isfinite(v) && v > 0; }
+
+bool Unstable(const Row& row) { return row.verdict && row.verdict->unstable; }
+
+// The fill of report `ri`'s unstable bars: its colour in diagonal stripes.
+std::string HatchId(std::size_t ri) { return "hatch-" + std::to_string(ri); }
+
+std::string HatchPattern(std::size_t ri, const char* colour) {
+  return "<pattern id=\"" + HatchId(ri) +
+         "\" patternUnits=\"userSpaceOnUse\" width=\"4\" height=\"4\" patternTransform=\"rotate(45)\">"
+         "<rect width=\"4\" height=\"4\" fill=\"white\"/><rect width=\"2\" height=\"4\" fill=\"" +
+         colour + "\"/></pattern>";
+}
 
 }  // namespace
 
@@ -169,13 +189,31 @@ std::string RenderSvg(const std::vector<Report>& reports) {
       << "<text x=\"" << Num(kLeft) << "\" y=\"20\" font-size=\"14\" font-weight=\"bold\">"
       << "Reference time / KESTRAL time (higher: the library is faster)</text>\n";
 
-  // Legend.
+  // The hatches of the reports that have an unstable row.
+  std::vector<bool> hatched(reports.size());
+  for (std::size_t i = 0; i < reports.size(); ++i)
+    hatched[i] = std::any_of(reports[i].rows.begin(), reports[i].rows.end(), Unstable);
+  bool any_hatched = std::find(hatched.begin(), hatched.end(), true) != hatched.end();
+  if (any_hatched) {
+    svg << "<defs>";
+    for (std::size_t i = 0; i < reports.size(); ++i)
+      if (hatched[i]) svg << HatchPattern(i, kColours[i % std::size(kColours)]);
+    svg << "</defs>\n";
+  }
+
+  // Legend, and what a hatch means where one is drawn.
   double lx = kLeft;
   for (std::size_t i = 0; i < reports.size(); ++i) {
     const char* colour = kColours[i % std::size(kColours)];
     svg << "<rect class=\"legend\" x=\"" << Num(lx) << "\" y=\"32\" width=\"12\" height=\"12\" fill=\"" << colour
         << "\"/><text x=\"" << Num(lx + 16) << "\" y=\"42\">" << Escape(reports[i].name) << "</text>\n";
     lx += 24 + 7.0 * reports[i].name.size();
+  }
+  if (any_hatched) {
+    std::size_t first = static_cast<std::size_t>(std::find(hatched.begin(), hatched.end(), true) - hatched.begin());
+    svg << "<rect class=\"legend-unstable\" x=\"" << Num(lx) << "\" y=\"32\" width=\"12\" height=\"12\" fill=\"url(#"
+        << HatchId(first) << ")\" stroke=\"" << kColours[first % std::size(kColours)] << "\"/><text x=\""
+        << Num(lx + 16) << "\" y=\"42\">hatched: unstable (spread above the run's limit)</text>\n";
   }
 
   // Axis: decades, with 1 marked.
@@ -211,20 +249,24 @@ std::string RenderSvg(const std::vector<Report>& reports) {
       Spread spread;
       if (row.repetitions.size() > 1) {
         spread = SummariseSpread(row.repetitions);
-        tip += SpreadText(spread);
+        tip += SpreadText(spread, reports[ri].passes);
       }
+      if (row.verdict) tip += VerdictText(*row.verdict, reports[ri].passes);
       tip = Escape(tip);
+      bool unstable = Unstable(row);
+      std::string hatch = "url(#" + HatchId(ri) + ")";
       if (drawable) {
         double x1 = x_of(1), x2 = x_of(*row.ratio.value);
-        svg << "<rect class=\"bar\" x=\"" << Num(std::min(x1, x2)) << "\" y=\"" << Num(y) << "\" width=\""
-            << Num(std::max(std::abs(x2 - x1), 1.0)) << "\" height=\"" << Num(kBar - 1) << "\" fill=\"" << colour
-            << "\"><title>" << tip << "</title></rect>\n";
+        svg << "<rect class=\"bar" << (unstable ? " unstable" : "") << "\" x=\"" << Num(std::min(x1, x2)) << "\" y=\""
+            << Num(y) << "\" width=\"" << Num(std::max(std::abs(x2 - x1), 1.0)) << "\" height=\"" << Num(kBar - 1)
+            << "\" fill=\"" << (unstable ? hatch : colour) << "\""
+            << (unstable ? std::string(" stroke=\"") + colour + "\"" : "") << "><title>" << tip << "</title></rect>\n";
       } else {
         // The mark's word goes right of the box, or left where a whisker runs to the right.
         bool left = !spread.drawn.empty() && spread.max() > 1;
-        svg << "<g class=\"bar marked\"><title>" << tip << "</title>"
+        svg << "<g class=\"bar marked" << (unstable ? " unstable" : "") << "\"><title>" << tip << "</title>"
             << "<rect x=\"" << Num(x_of(1) - 4) << "\" y=\"" << Num(y) << "\" width=\"8\" height=\"" << Num(kBar - 1)
-            << "\" fill=\"none\" stroke=\"" << colour << "\"/><text x=\"" << Num(x_of(1) + (left ? -8 : 8))
+            << "\" fill=\"" << (unstable ? hatch : "none") << "\" stroke=\"" << colour << "\"/><text x=\"" << Num(x_of(1) + (left ? -8 : 8))
             << "\" y=\"" << Num(y + kBar - 2) << (left ? "\" text-anchor=\"end" : "") << "\" font-size=\"9\" fill=\""
             << colour << "\">" << Escape(row.ratio.text) << "</text></g>\n";
       }

@@ -14,17 +14,32 @@ struct Field {
   std::optional<double> value;   // empty for INF, -INF and NAN
 };
 
+// How far a repeated row's ratio held still: the max/min of its
+// per-repetition ratios (infinite where one of them is not a positive finite
+// number), and whether that is above the run's limit.
+struct Verdict {
+  double spread = 1;
+  bool unstable = false;
+  double limit = 1.10;
+};
+
 struct Row {
   std::string label;  // the function's name, without the colon and blanks
   Field lib, sys, ratio;
   // A result file's per-repetition ratios, one per repetition; empty for a
   // report file. More than one draws the bar's spread as a whisker.
   std::vector<double> repetitions;
+  // A result file's verdict on a row measured more than once; an unstable
+  // row's bar is hatched.
+  std::optional<Verdict> verdict{};
 };
 
 struct Report {
   std::string name;  // shown in the legend
   std::vector<Row> rows;
+  // Whether the K samples of an interval are passes over the whole run
+  // (result format 2) rather than repetitions within the row.
+  bool passes = false;
 };
 
 // Parses a report's text: an empty line, the header, then one line per row
@@ -58,7 +73,8 @@ std::vector<Field> SplitFields(std::string_view tail);
 // a logarithmic axis with 1 marked, a legend, the labels, and the times in a
 // tooltip. A ratio that is not a positive finite number is marked, not drawn.
 // A row with more than one repetition gets a whisker over the range of its
-// drawable per-repetition ratios, the numbers in its tooltip.
+// drawable per-repetition ratios, the numbers in its tooltip; one with a
+// verdict has its spread in the tooltip, and is hatched where unstable.
 std::string RenderSvg(const std::vector<Report>& reports);
 
 }  // namespace chart

@@ -1,6 +1,10 @@
 #include "result_json.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <optional>
 
 #ifdef VELKORIN_CHART_JSON
 #include <nlohmann/json.hpp>
@@ -42,15 +46,60 @@ double Number(const json& object, const char* key, const std::string& where) {
   return v.get<double>();
 }
 
-std::vector<double> Numbers(const json& object, const char* key, const std::string& where) {
+// An interval's samples in seconds: in format 1 plain numbers, in format 2
+// objects {"seconds": S, "at": T}, T when the interval began.
+std::vector<double> Samples(const json& object, const char* key, const std::string& where, int version) {
   const json& v = Member(object, key, where);
   if (!v.is_array() || v.empty()) throw FormatError{where + ": \"" + key + "\" is not a list of samples"};
   std::vector<double> out;
   for (const json& x : v) {
-    if (!x.is_number()) throw FormatError{where + ": \"" + key + "\" holds a value that is not a number"};
-    out.push_back(x.get<double>());
+    if (version == 1) {
+      if (!x.is_number()) throw FormatError{where + ": \"" + key + "\" holds a value that is not a number"};
+      out.push_back(x.get<double>());
+      continue;
+    }
+    if (!x.is_object() || !x.contains("seconds") || !x["seconds"].is_number() || !x.contains("at") ||
+        !x["at"].is_number())
+      throw FormatError{where + ": \"" + key + "\" holds a sample that is not {\"seconds\": S, \"at\": T}"};
+    out.push_back(x["seconds"].get<double>());
   }
   return out;
+}
+
+// A format 1 file carries no verdict: the spread is worked out from the
+// per-repetition ratios as the program does for format 2, against the
+// program's default limit.
+constexpr double kDefaultUnstableLimit = 1.10;
+
+Verdict WorkedOutVerdict(const std::vector<double>& ratios) {
+  Verdict v{1, false, kDefaultUnstableLimit};
+  double lo = std::numeric_limits<double>::infinity(), hi = 0;
+  for (double r : ratios) {
+    if (!std::isfinite(r) || r <= 0) {
+      v.spread = std::numeric_limits<double>::infinity();
+      break;
+    }
+    lo = std::min(lo, r);
+    hi = std::max(hi, r);
+  }
+  if (std::isfinite(v.spread)) v.spread = hi / lo;
+  v.unstable = v.spread > v.limit;
+  return v;
+}
+
+// A format 2 row's own verdict: "spread" a number or "INF", "stable" true or
+// false; both null for a run of one pass.
+std::optional<Verdict> FileVerdict(const json& row, const std::string& where, double limit) {
+  const json& spread = Member(row, "spread", where);
+  const json& stable = Member(row, "stable", where);
+  if (spread.is_null() && stable.is_null()) return std::nullopt;
+  Verdict v{0, false, limit};
+  if (spread.is_number()) v.spread = spread.get<double>();
+  else if (spread == "INF") v.spread = std::numeric_limits<double>::infinity();
+  else throw FormatError{where + ": \"spread\" is neither a number nor INF"};
+  if (!stable.is_boolean()) throw FormatError{where + ": \"stable\" is neither true nor false"};
+  v.unstable = !stable.get<bool>();
+  return v;
 }
 
 // The report's ratio: a number, or the report's word for a non-finite one.
@@ -68,7 +117,14 @@ Field Ratio(const json& row, const std::string& where) {
   throw FormatError{where + ": \"ratio\" is neither a number nor INF, -INF or NAN"};
 }
 
-Row ReadRow(const json& row, std::size_t index, std::size_t repeat) {
+// What the rows share: the format's version, K, and a format 2 run's limit.
+struct RunFacts {
+  int version;
+  std::size_t repeat;
+  double limit;
+};
+
+Row ReadRow(const json& row, std::size_t index, const RunFacts& run) {
   std::string where = "row " + std::to_string(index + 1);
   const json& label = Member(row, "label", where);
   if (!label.is_string()) throw FormatError{where + ": \"label\" is not a string"};
@@ -80,15 +136,18 @@ Row ReadRow(const json& row, std::size_t index, std::size_t repeat) {
   out.sys = Field{TimeText(sys), sys};
   out.ratio = Ratio(row, where);
 
-  std::vector<double> cal = Numbers(Member(row, "calibration", where), "samples", where + " calibration");
+  std::vector<double> cal = Samples(Member(row, "calibration", where), "samples", where + " calibration", run.version);
   const json& samples = Member(row, "samples", where);
-  std::vector<double> libs = Numbers(samples, "library", where + " samples");
-  std::vector<double> refs = Numbers(samples, "reference", where + " samples");
-  if (libs.size() != repeat || refs.size() != repeat || cal.size() != repeat)
+  std::vector<double> libs = Samples(samples, "library", where + " samples", run.version);
+  std::vector<double> refs = Samples(samples, "reference", where + " samples", run.version);
+  std::size_t k = run.repeat;
+  if (libs.size() != k || refs.size() != k || cal.size() != k)
     throw FormatError{where + ": " + std::to_string(libs.size()) + " library, " + std::to_string(refs.size()) +
                       " reference and " + std::to_string(cal.size()) + " calibration samples; the run's repeat is " +
-                      std::to_string(repeat)};
-  for (std::size_t i = 0; i < repeat; ++i) out.repetitions.push_back((refs[i] - cal[i]) / (libs[i] - cal[i]));
+                      std::to_string(k)};
+  for (std::size_t i = 0; i < k; ++i) out.repetitions.push_back((refs[i] - cal[i]) / (libs[i] - cal[i]));
+  if (run.version == 2) out.verdict = FileVerdict(row, where, run.limit);
+  else if (k > 1) out.verdict = WorkedOutVerdict(out.repetitions);
   return out;
 }
 
@@ -109,14 +168,22 @@ ParseResult ParseResultJson(std::string_view text, std::string name) {
     if (format != "velkorin-result")
       throw FormatError{"not a velkorin result file (\"format\" is not \"velkorin-result\")"};
     const json& version = Member(doc, "format_version", "the document");
-    if (version != 1) throw FormatError{"result format version " + version.dump() + " is not known (only 1 is)"};
-    const json& repeat = Member(Member(doc, "context", "the document"), "repeat", "context");
+    if (version != 1 && version != 2)
+      throw FormatError{"result format version " + version.dump() + " is not known (only 1 and 2 are)"};
+    RunFacts run{version.get<int>(), 0, kDefaultUnstableLimit};
+    const json& context = Member(doc, "context", "the document");
+    const json& repeat = Member(context, "repeat", "context");
     if (!repeat.is_number_integer() || repeat.get<long long>() < 1)
       throw FormatError{"context: \"repeat\" is not a positive whole number"};
+    run.repeat = repeat.get<std::size_t>();
+    if (run.version == 2) {
+      run.limit = Number(context, "unstable_limit", "context");
+      if (!(run.limit > 1)) throw FormatError{"context: \"unstable_limit\" is not above 1"};
+    }
     const json& rows = Member(doc, "rows", "the document");
     if (!rows.is_array() || rows.empty()) throw FormatError{"\"rows\" is not a list of rows"};
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      result.report.rows.push_back(ReadRow(rows[i], i, repeat.get<std::size_t>()));
+    for (std::size_t i = 0; i < rows.size(); ++i) result.report.rows.push_back(ReadRow(rows[i], i, run));
+    result.report.passes = run.version == 2;
   } catch (const FormatError& e) {
     result.report.rows.clear();
     result.error = e.message;

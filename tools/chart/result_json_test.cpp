@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <string>
 
+#include "count_test_util.h"
 #include "report.h"
 
 // The fixtures are result files with chosen samples, all multiples of 1/64 s
@@ -18,6 +20,12 @@
 //   single-k1.json  K = 1: LN 2, HYPOT 3
 //   inf-ratio.json  K = 2: CEIL NAN, NAN (0/0); FREXP INF, 2
 //   malformed.json  single-k1.json cut off in its first row
+// and one of format 2, whose samples carry their start times and whose rows
+// carry the program's verdict, against a limit of 1.25:
+//   passes-k4.json  K = 4 passes: LN 2, 2, 2, 2.5 (spread 1.25, at the
+//                   limit: stable); Expo 2 x 4; FMOD 2, 2, 0.5, 2 with its
+//                   own calibration slow in pass 3 (4: unstable); POLY 2, -4,
+//                   2, 2 (a negative time: INF, unstable); COSH 3, 3, 3, 3.25
 
 namespace {
 
@@ -134,7 +142,7 @@ TEST(ParseResultJson, RefusesWhatIsNotAResultFile) {
       {Fixture("malformed.json"), "not valid JSON"},
       {"{}", "no \"format\""},
       {edited("velkorin-result", "other"), "not a velkorin result file"},
-      {edited("\"format_version\": 1", "\"format_version\": 2"), "version 2"},
+      {edited("\"format_version\": 1", "\"format_version\": 3"), "version 3 is not known (only 1 and 2 are)"},
       {edited("\"repeat\": 1", "\"repeat\": 0"), "\"repeat\""},
       {edited("\"rows\": [", "\"rowz\": ["), "no \"rows\""},
       {edited("\"label\": \"LN\"", "\"label\": 1"), "row 1: \"label\""},
@@ -195,6 +203,155 @@ TEST(RenderSvg, NoWhiskerForOneRepetitionOrNothingDrawable) {
   EXPECT_NE(inf.find("CEIL: KESTRAL 0.000000 s, SYS 0.000000 s, ratio NAN (not drawable on a logarithmic axis); "
                      "K=2 repetitions, none drawable on a logarithmic axis: NAN, NAN"),
             std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using chart_test::Count;
+
+std::string Edited(std::string s, const std::string& from, const std::string& to) {
+  std::size_t at = s.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? s : s.replace(at, from.size(), to);
+}
+
+TEST(ParseResultJson, PassesAndTheirVerdicts) {
+  chart::Report r = Parsed("passes-k4.json");
+  EXPECT_TRUE(r.passes);
+  ASSERT_EQ(r.rows.size(), 5u);
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* label;
+    double ratio;
+    std::vector<double> passes;
+    double spread;
+    bool unstable;
+  } cases[] = {
+      {"LN", 2, {2, 2, 2, 2.5}, 1.25, false},  // at the limit is not above it
+      {"Expo", 2, {2, 2, 2, 2}, 1, false},    {"FMOD", 2, {2, 2, 0.5, 2}, 4, true},
+      {"POLY", -4, {2, -4, 2, 2}, inf, true}, {"COSH", 3, {3, 3, 3, 3.25}, 3.25 / 3, false},
+  };
+  for (const Case& c : cases) {
+    const chart::Row& row = RowOf(r, c.label);
+    EXPECT_EQ(*row.ratio.value, c.ratio) << c.label;
+    EXPECT_EQ(row.repetitions, c.passes) << c.label;
+    ASSERT_TRUE(row.verdict.has_value()) << c.label;
+    EXPECT_EQ(row.verdict->spread, c.spread) << c.label;
+    EXPECT_EQ(row.verdict->unstable, c.unstable) << c.label;
+    EXPECT_EQ(row.verdict->limit, 1.25) << c.label;
+  }
+
+  // A run of one pass has neither spread nor verdict.
+  std::string text = Edited(Fixture("passes-k4.json"), "\"spread\": 1.25,\n      \"stable\": true",
+                            "\"spread\": null,\n      \"stable\": null");
+  chart::ParseResult nulls = chart::ParseResultJson(text, "k1");
+  ASSERT_EQ(nulls.error, "");
+  EXPECT_FALSE(RowOf(nulls.report, "LN").verdict.has_value());
+}
+
+TEST(ParseResultJson, AFormatOneFileGetsItsVerdictWorkedOut) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* fixture;
+    const char* label;
+    double spread;
+    bool unstable;
+  } cases[] = {
+      {"spread-k3.json", "LN", 2, true},
+      {"spread-k3.json", "Expo", inf, true},  // one repetition's ratio is negative
+      {"spread-k3.json", "TAN", 1, false},
+      {"spread-k3.json", "HYPOT", 4, true},
+      {"inf-ratio.json", "CEIL", inf, true},
+      {"inf-ratio.json", "FREXP", inf, true},
+  };
+  for (const Case& c : cases) {
+    chart::Report r = Parsed(c.fixture);
+    EXPECT_FALSE(r.passes);
+    const chart::Row& row = RowOf(r, c.label);
+    ASSERT_TRUE(row.verdict.has_value()) << c.label;
+    EXPECT_EQ(row.verdict->spread, c.spread) << c.label;
+    EXPECT_EQ(row.verdict->unstable, c.unstable) << c.label;
+    EXPECT_EQ(row.verdict->limit, 1.10) << c.label;
+  }
+  for (const chart::Row& row : Parsed("single-k1.json").rows) EXPECT_FALSE(row.verdict.has_value()) << row.label;
+}
+
+TEST(ParseResultJson, RefusesAFormatTwoFileWithoutItsFields) {
+  std::string good = Fixture("passes-k4.json");
+  const std::string first_sample = "{\n            \"seconds\": 0.0625,\n            \"at\": 0.0\n          }";
+  struct Case {
+    std::string text, error;
+  } cases[] = {
+      {Edited(good, first_sample, "0.0625"), "calibration: \"samples\" holds a sample that is not {\"seconds\": S"},
+      {Edited(good, "\"at\": 0.0625", "\"when\": 0.0625"), "row 1 (LN) samples: \"library\" holds a sample"},
+      {Edited(good, "\"unstable_limit\": 1.25", "\"limit\": 1.25"), "context: no \"unstable_limit\""},
+      {Edited(good, "\"unstable_limit\": 1.25", "\"unstable_limit\": 1.0"), "\"unstable_limit\" is not above 1"},
+      {Edited(good, "\"spread\": 1.25", "\"spread\": \"BIG\""), "row 1 (LN): \"spread\" is neither"},
+      {Edited(good, "\"stable\": true", "\"stable\": \"yes\""), "row 1 (LN): \"stable\" is neither"},
+      {Edited(good, "\"stable\": true", "\"steady\": true"), "row 1 (LN): no \"stable\""},
+  };
+  for (const Case& c : cases) {
+    chart::ParseResult r = chart::ParseResultJson(c.text, "bad");
+    EXPECT_NE(r.error.find(c.error), std::string::npos) << "want \"" << c.error << "\", got \"" << r.error << "\"";
+    EXPECT_TRUE(r.report.rows.empty()) << c.error;
+  }
+}
+
+// The element that draws a row's bar (or its mark) in the chart, and its tooltip.
+std::string BarOf(const std::string& svg, const std::string& report, const std::string& label) {
+  std::smatch m;
+  std::regex bar("<(rect|g) class=\"bar[^\"]*\"[^>]*><title>" + report + ", " + label + ":[^<]*</title>");
+  EXPECT_TRUE(std::regex_search(svg, m, bar)) << report << " " << label;
+  return m.str();
+}
+
+TEST(RenderSvg, UnstableRowsAreHatchedWithTheirSpreadInTheTooltip) {
+  chart::Report v1 = Parsed("single-k1.json");
+  chart::Report v2 = Parsed("passes-k4.json");
+  v1.name = "one";
+  v2.name = "two";
+  std::string svg = chart::RenderSvg({v1, v2});
+  struct Case {
+    const char* label;
+    const char* element;  // how the bar begins
+    const char* words;
+  } cases[] = {
+      {"LN", "<rect class=\"bar\"",
+       "K=4 passes: median 2.000, min 2.000, max 2.500; spread 1.250 (max/min of the per-pass ratios): stable, "
+       "within the limit 1.25"},
+      {"FMOD", "<rect class=\"bar unstable\"",
+       "spread 4.000 (max/min of the per-pass ratios): unstable, above the limit"},
+      {"POLY", "<g class=\"bar marked unstable\"", "spread INF (max/min of the per-pass ratios): unstable"},
+      {"COSH", "<rect class=\"bar\"", "spread 1.083"},
+  };
+  for (const Case& c : cases) {
+    std::string bar = BarOf(svg, "two", c.label);
+    EXPECT_EQ(bar.rfind(c.element, 0), 0u) << bar;
+    EXPECT_NE(bar.find(c.words), std::string::npos) << bar;
+  }
+  // The unstable ones are filled with the second report's hatch, which is defined.
+  EXPECT_NE(BarOf(svg, "two", "FMOD").find("fill=\"url(#hatch-1)\""), std::string::npos);
+  EXPECT_NE(svg.find("<g class=\"bar marked unstable\"><title>two, POLY"), std::string::npos);
+  std::size_t poly = svg.find("two, POLY");
+  EXPECT_NE(svg.find("fill=\"url(#hatch-1)\"", poly), std::string::npos);
+  EXPECT_EQ(Count(svg, "<pattern id=\"hatch-1\""), 1);
+  EXPECT_EQ(svg.find("hatch-0"), std::string::npos);  // the first report has no unstable row
+  EXPECT_EQ(Count(svg, "class=\"legend-unstable\""), 1);
+  // A row measured once has no verdict in its tooltip.
+  EXPECT_EQ(BarOf(svg, "one", "LN").find("spread"), std::string::npos);
+}
+
+TEST(RenderSvg, NoHatchWhereNoRowIsUnstable) {
+  for (const char* fixture : {"single-k1.json", "passes-k4.json"}) {
+    chart::Report r = Parsed(fixture);
+    for (chart::Row& row : r.rows)
+      if (row.verdict) row.verdict->unstable = false;
+    std::string svg = chart::RenderSvg({r});
+    EXPECT_EQ(svg.find("<defs>"), std::string::npos) << fixture;
+    EXPECT_EQ(svg.find("unstable"), std::string::npos) << fixture;
+  }
 }
 
 }  // namespace
