@@ -84,7 +84,8 @@ void OnTerminalStop(int) {
   const int err = errno;
   Console& c = State();
   if (c.keyMode != 0 && InForeground()) tcsetattr(0, TCSANOW, &c.lineAttributes);
-  struct sigaction ours {}, byDefault {};
+  struct sigaction ours {};
+  struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
   sigaction(SIGTSTP, &byDefault, &ours);
