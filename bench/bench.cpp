@@ -190,16 +190,19 @@ template <class F>
 void Add(const char* fn, const char* impl, RowInputs& rows, std::int16_t path, F call) {
   for (bool latency : {false, true}) {
     std::string name = std::string(fn) + "/" + impl + (latency ? "/latency" : "/throughput");
-    benchmark::RegisterBenchmark(name.c_str(), [&rows, latency, path, call](benchmark::State& st) {
-      Run(st, rows.Get(), latency, path, call);
-    });
+    benchmark::RegisterBenchmark(
+        name.c_str(), [&rows, latency, path, call](benchmark::State& st) { Run(st, rows.Get(), latency, path, call); });
   }
 }
 
 // One lambda per implementation; the result is converted to the double that
 // the caller stores.
-#define CALL(EXPR) [](const Inputs& in, int i, const double& x) -> double { \
-  (void)in; (void)i; return static_cast<double>(EXPR); }
+#define CALL(EXPR)                                         \
+  [](const Inputs& in, int i, const double& x) -> double { \
+    (void)in;                                              \
+    (void)i;                                               \
+    return static_cast<double>(EXPR);                      \
+  }
 
 std::vector<RowInputs*> g_rows;
 
@@ -214,8 +217,8 @@ void RegisterAll() {
   namespace p = platform;
   // The library on both paths. A routine with one path has one inline
   // sequence ("inline"), the limit for both.
-#define LIB(FN, EXPR)                            \
-  Add(FN, "lib387", row, 3, CALL(EXPR));         \
+#define LIB(FN, EXPR)                    \
+  Add(FN, "lib387", row, 3, CALL(EXPR)); \
   Add(FN, "lib287", row, 2, CALL(EXPR))
 
   {
@@ -300,14 +303,22 @@ void RegisterAll() {
   {
     // The sine is the result that the latency chain follows.
     auto& row = Row(10, Rule::kAngle);
-#define SINCOS_CALL(STMT) [](const Inputs& in, int i, const double& x) -> double { \
-  (void)in; (void)i; double s, c; STMT; g_second = c; return s; }
+#define SINCOS_CALL(STMT)                                  \
+  [](const Inputs& in, int i, const double& x) -> double { \
+    (void)in;                                              \
+    (void)i;                                               \
+    double s, c;                                           \
+    STMT;                                                  \
+    g_second = c;                                          \
+    return s;                                              \
+  }
     Add("SINCOS", "lib387", row, 3, SINCOS_CALL(k::SINCOS(x, s, c)));
     Add("SINCOS", "lib287", row, 2, SINCOS_CALL(k::SINCOS(x, s, c)));
     Add("SINCOS", "inline387", row, 0, SINCOS_CALL(inl::SinCos387(x, s, c)));
     Add("SINCOS", "inline287", row, 0, SINCOS_CALL(inl::SinCos287(x, s, c)));
     Add("SINCOS", "ref", row, 0, SINCOS_CALL(r::SysSinCos(x, s, c)));
-    Add("SINCOS", "glibc_ld", row, 0, SINCOS_CALL(long double ls; long double lc; sincosl(x, &ls, &lc); s = ls; c = lc));
+    Add("SINCOS", "glibc_ld", row, 0,
+        SINCOS_CALL(long double ls; long double lc; sincosl(x, &ls, &lc); s = ls; c = lc));
     Add("SINCOS", "glibc_d", row, 0, SINCOS_CALL(sincos(x, &s, &c)));
 #undef SINCOS_CALL
   }
@@ -373,8 +384,16 @@ void RegisterAll() {
   }
   {
     auto& row = Row(18, Rule::kHundred);
-#define FREXP_CALL(STMT) [](const Inputs& in, int i, const double& x) -> double { \
-  (void)in; (void)i; std::int16_t e; double m; STMT; g_exponent = e; return m; }
+#define FREXP_CALL(STMT)                                   \
+  [](const Inputs& in, int i, const double& x) -> double { \
+    (void)in;                                              \
+    (void)i;                                               \
+    std::int16_t e;                                        \
+    double m;                                              \
+    STMT;                                                  \
+    g_exponent = e;                                        \
+    return m;                                              \
+  }
     Add("FREXP", "lib387", row, 3, FREXP_CALL(m = static_cast<double>(k::FREXP(x, e))));
     Add("FREXP", "lib287", row, 2, FREXP_CALL(m = static_cast<double>(k::FREXP(x, e))));
     Add("FREXP", "inline", row, 0, FREXP_CALL(m = static_cast<double>(inl::Frexp(x, e))));
@@ -402,8 +421,15 @@ void RegisterAll() {
   }
   {
     auto& row = Row(21, Rule::kHundred);
-#define MODF_CALL(STMT) [](const Inputs& in, int i, const double& x) -> double { \
-  (void)in; (void)i; double ip, f; STMT; g_second = ip; return f; }
+#define MODF_CALL(STMT)                                    \
+  [](const Inputs& in, int i, const double& x) -> double { \
+    (void)in;                                              \
+    (void)i;                                               \
+    double ip, f;                                          \
+    STMT;                                                  \
+    g_second = ip;                                         \
+    return f;                                              \
+  }
     Add("MODF", "lib387", row, 3, MODF_CALL(f = static_cast<double>(k::MODF(x, ip))));
     Add("MODF", "lib287", row, 2, MODF_CALL(f = static_cast<double>(k::MODF(x, ip))));
     Add("MODF", "inline", row, 0, MODF_CALL(f = static_cast<double>(inl::Modf(x, ip))));
@@ -421,15 +447,15 @@ void RegisterAll() {
     Add("POLY", "ref", row, 0, CALL(r::SysPoly(x, 6, in.c[i].data())));
     // Horner loops in the C library's two precisions.
     Add("POLY", "glibc_ld", row, 0, CALL(([&] {
-      long double s = 0;
-      for (int k = 6; k >= 0; --k) s = s * x + in.c[i][k];
-      return s;
-    }())));
+          long double s = 0;
+          for (int k = 6; k >= 0; --k) s = s * x + in.c[i][k];
+          return s;
+        }())));
     Add("POLY", "glibc_d", row, 0, CALL(([&] {
-      double s = 0;
-      for (int k = 6; k >= 0; --k) s = s * x + in.c[i][k];
-      return s;
-    }())));
+          double s = 0;
+          for (int k = 6; k >= 0; --k) s = s * x + in.c[i][k];
+          return s;
+        }())));
   }
   {
     auto& row = Row(23, Rule::kTen);

@@ -118,10 +118,8 @@ INL long double Expo(const double& base, const double& exponent) {
   }
   asm volatile("fxch\n\tftst\n\tfnstsw %0\n\tfcompp" : "=m"(area.status) : "t"(b), "u"(e) : "st", "st(1)");
   long double r;
-  if (area.status & kC3)
-    asm volatile("fld1" : "=t"(r));
-  else
-    asm volatile("fldz" : "=t"(r));
+  if (area.status & kC3) asm volatile("fld1" : "=t"(r));
+  else asm volatile("fldz" : "=t"(r));
   return r;
 }
 
@@ -173,10 +171,8 @@ INL Pair Reduce(long double a, bool cosine) {
   const bool odd = area.status & kQ0;
   Pair p;
   if ((Test(a, area.zero_status) & kClass) == kC3) {
-    if (odd)
-      asm volatile("fld1\n\tfld1" : "=t"(p.x), "=u"(p.y));
-    else
-      asm volatile("fldz\n\tfld1" : "=t"(p.x), "=u"(p.y));
+    if (odd) asm volatile("fld1\n\tfld1" : "=t"(p.x), "=u"(p.y));
+    else asm volatile("fldz\n\tfld1" : "=t"(p.x), "=u"(p.y));
     return p;
   }
   long double theta = a;
@@ -227,10 +223,8 @@ INL void SinCos287(const double& x, double& s, double& c) {
 INL long double AtanRatio(long double p, long double q) {
   asm volatile("fcom %%st(1)\n\tfnstsw %2" : "+t"(q), "+u"(p), "=m"(area.status));
   long double a;
-  if (!(area.status & kC0))
-    asm volatile("fpatan" : "=t"(a) : "0"(q), "u"(p) : "st(1)");
-  else
-    asm volatile("fxch\n\tfpatan\n\tfsubrl %3" : "=t"(a) : "0"(q), "u"(p), "m"(area.pi_over_2) : "st(1)");
+  if (!(area.status & kC0)) asm volatile("fpatan" : "=t"(a) : "0"(q), "u"(p) : "st(1)");
+  else asm volatile("fxch\n\tfpatan\n\tfsubrl %3" : "=t"(a) : "0"(q), "u"(p), "m"(area.pi_over_2) : "st(1)");
   return a;
 }
 

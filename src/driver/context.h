@@ -17,8 +17,8 @@ struct CpuInfo {
 struct RunContext {
   std::string startTime;  // UTC, ISO 8601 to the second
   CpuInfo cpu;
-  std::string kernel;     // uname release; empty if unknown
-  std::string compiler;   // compiler id and version of this build
+  std::string kernel;    // uname release; empty if unknown
+  std::string compiler;  // compiler id and version of this build
 };
 
 // The context of a run starting now.

@@ -59,13 +59,34 @@ void DrawUnit() { X = R(); }
 
 // Shapes of call: every function result goes to Result, output parameters to
 // their own result variables.
-template <auto F> void One() { Result = F(X); }
-template <auto F> void Two() { Result = F(X, Y); }
-template <auto F> void SinCos() { F(X, SineResult, CosineResult); }
-template <auto F> void Frexp() { Result = F(X, ExponentResult); }
-template <auto F> void Ldexp() { Result = F(X, Exponent); }
-template <auto F> void Modf() { Result = F(X, IntPartResult); }
-template <auto F> void Poly() { Result = F(X, 6, Coef); }
+template <auto F>
+void One() {
+  Result = F(X);
+}
+template <auto F>
+void Two() {
+  Result = F(X, Y);
+}
+template <auto F>
+void SinCos() {
+  F(X, SineResult, CosineResult);
+}
+template <auto F>
+void Frexp() {
+  Result = F(X, ExponentResult);
+}
+template <auto F>
+void Ldexp() {
+  Result = F(X, Exponent);
+}
+template <auto F>
+void Modf() {
+  Result = F(X, IntPartResult);
+}
+template <auto F>
+void Poly() {
+  Result = F(X, 6, Coef);
+}
 
 // One timed interval. It holds only the loop: the draws, the call and the
 // stores. The seconds are formed once StopTime has been read.
@@ -91,8 +112,8 @@ platform::Real48 CalibrationTime(Calibration k) {
 // samples. A two-draw row takes off 2 x CalTime at extended precision here.
 void ReportLibrary(Calibration k, const char* label, const RowMeasurement& row) {
   if (k == Calibration::Own) RowCalTime = Real48FromExtended(row.calibration.Estimated(Measured.estimate));
-  const long double c =
-      k == Calibration::TwiceBase ? Real48ToExtended(CalTime) * 2.0L : Real48ToExtended(CalibrationTime(k));
+  const long double c = k == Calibration::TwiceBase ? Real48ToExtended(CalTime) * 2.0L
+                                                    : Real48ToExtended(CalibrationTime(k));
   LibTime = Real48FromExtended(row.library.Estimated(Measured.estimate) - c);
   StartRowReport(label);
 }

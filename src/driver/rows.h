@@ -27,11 +27,11 @@ struct Timed {
 struct Row {
   const char* label;  // 12 characters, blanks included
   Calibration calibration;
-  void (*draw)();            // the argument rule: one trial's draws
-  void (*libraryLoop)();     // the library loop alone, untimed
-  void (*referenceLoop)();   // the reference loop alone, untimed
-  void (*calibrationLoop)(); // the loop that only draws, untimed
-  Timed (*timeLibrary)();    // each loop as one timed interval
+  void (*draw)();             // the argument rule: one trial's draws
+  void (*libraryLoop)();      // the library loop alone, untimed
+  void (*referenceLoop)();    // the reference loop alone, untimed
+  void (*calibrationLoop)();  // the loop that only draws, untimed
+  Timed (*timeLibrary)();     // each loop as one timed interval
   Timed (*timeReference)();
   Timed (*timeCalibration)();
   void (*run)(const char* label);  // the plain timed row, output included

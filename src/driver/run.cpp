@@ -60,9 +60,7 @@ void InstallReportExit() {
   platform::ExitProc = &ReportExit;
 }
 
-long double ElapsedSeconds() {
-  return Real48ToExtended(timer::ElapsedMs(StartTime, StopTime)) / 1000.0L;
-}
+long double ElapsedSeconds() { return Real48ToExtended(timer::ElapsedMs(StartTime, StopTime)) / 1000.0L; }
 
 void StartRowReport(const char* label) {
   platform::Write(ReportFile, label, TimeField(LibTime));

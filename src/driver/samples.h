@@ -69,7 +69,7 @@ struct RowMeasurement {
   IntervalSamples calibration;  // the row's own calibration (Calibration::Own only)
   IntervalSamples library;
   IntervalSamples reference;
-  platform::Real48 libTime;     // LibTime and SysTime as reported
+  platform::Real48 libTime;  // LibTime and SysTime as reported
   platform::Real48 sysTime;
   platform::Real48 subtracted;  // the calibration time C taken off both
 };
@@ -80,7 +80,7 @@ struct Measurements {
   IntervalSamples base;               // CalTime's samples
   IntervalSamples hyperbolic;         // HypCalTime's samples
   RowMeasurement rows[kRowCount];
-  std::size_t current = 0;            // the row being run
+  std::size_t current = 0;  // the row being run
   RunClock clock;
 
   // Adds the interval's sample to `samples`, its start on the run's clock.

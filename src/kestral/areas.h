@@ -32,13 +32,13 @@ inline constexpr std::uint16_t kC2 = 0x0400;
 inline constexpr std::uint16_t kC3 = 0x4000;
 
 struct FirstArea {
-  const double One = 1.0;                    // 0x3FF0000000000000
-  const double Half = 0.5;                   // 0x3FE0000000000000
-  const double Quarter = 0.25;               // 0x3FD0000000000000: pi/4 = FLDPI * 0.25
-  const double PiOver2 = 1.5707963267948966;       // 0x3FF921FB54442D18
-  const double Pi = 3.141592653589793;             // 0x400921FB54442D18
-  const double TwoPi = 6.283185307179586;          // 0x401921FB54442D18
-  const double ThreePiOver2 = 4.71238898038469;    // 0x4012D97C7F3321D2
+  const double One = 1.0;                        // 0x3FF0000000000000
+  const double Half = 0.5;                       // 0x3FE0000000000000
+  const double Quarter = 0.25;                   // 0x3FD0000000000000: pi/4 = FLDPI * 0.25
+  const double PiOver2 = 1.5707963267948966;     // 0x3FF921FB54442D18
+  const double Pi = 3.141592653589793;           // 0x400921FB54442D18
+  const double TwoPi = 6.283185307179586;        // 0x401921FB54442D18
+  const double ThreePiOver2 = 4.71238898038469;  // 0x4012D97C7F3321D2
   const std::uint16_t RoundDownCW = kRoundDownCW;
 };
 

@@ -24,6 +24,7 @@ inline long double Pow2Kernel(long double y) {
     FirstScratch scratch;
     return Pow2ByHalves(y, Area1, scratch.SavedCW);
   }
+  // clang-format off
   asm("fld %%st(0)\n\t"
       "frndint\n\t"                // st: n, y
       "fsubr %%st, %%st(1)\n\t"    // st(1) := y - n; st: n, f
@@ -35,6 +36,7 @@ inline long double Pow2Kernel(long double y) {
       : "+t"(y)
       : [one] "m"(Area1.One)
       : "st(1)");
+  // clang-format on
   return y;
 }
 
@@ -44,24 +46,28 @@ inline long double Pow2Kernel(long double y) {
 // coprocessors, so there is one path. 0 gives -inf, a negative x the NaN.
 long double LN(DoubleArg x) {
   long double r;
+  // clang-format off
   asm("fldln2\n\t"
       "fldl %[x]\n\t"                // st: x, ln 2
       "fyl2x"                        // st: ln 2 * log2 x
       : "=t"(r)
       : [x] "m"(x)
       : "st(1)");
+  // clang-format on
   return r;
 }
 
 // log10 x = log10 2 * log2 x, as LN.
 long double LOG(DoubleArg x) {
   long double r;
+  // clang-format off
   asm("fldlg2\n\t"
       "fldl %[x]\n\t"                // st: x, log10 2
       "fyl2x"
       : "=t"(r)
       : [x] "m"(x)
       : "st(1)");
+  // clang-format on
   return r;
 }
 
@@ -99,6 +105,7 @@ long double Ten2TheX(DoubleArg x) {
 long double Expo(DoubleArg base, DoubleArg exponent) {
   FirstScratch scratch;
   long double b, e;
+  // clang-format off
   asm volatile(
       "fldl %[e]\n\t"
       "fldl %[b]\n\t"                // st: base, exponent
@@ -106,14 +113,18 @@ long double Expo(DoubleArg base, DoubleArg exponent) {
       "fnstsw %[sw]"
       : "=t"(b), "=u"(e), [sw] "=m"(scratch.StatusScratch)
       : [b] "m"(base), [e] "m"(exponent));
+  // clang-format on
   if (!(scratch.StatusScratch & kC3)) {
     long double y;
+    // clang-format off
     asm("fyl2x"                      // st: exponent * log2 base
         : "=t"(y)
         : "0"(b), "u"(e)
         : "st(1)");
+    // clang-format on
     return Pow2Kernel(y);
   }
+  // clang-format off
   asm volatile(
       "fxch\n\t"                     // st: exponent, base
       "ftst\n\t"
@@ -122,6 +133,7 @@ long double Expo(DoubleArg base, DoubleArg exponent) {
       : [sw] "=m"(scratch.StatusScratch)
       : "t"(b), "u"(e)
       : "st", "st(1)");
+  // clang-format on
   long double r;
   if (scratch.StatusScratch & kC3) {
     asm("fld1" : "=t"(r));

@@ -23,10 +23,12 @@ inline long double Pow2Compat(long double y) {
 // e^x = 2^(x * log2 e) through Pow2Compat; two registers.
 inline long double ExpOfX(ArgRef x) {
   long double y;
+  // clang-format off
   asm("fldl2e\n\t"
       "fmull %[x]"                   // st: x * log2 e
       : "=t"(y)
       : [x] "m"(x));
+  // clang-format on
   return Pow2Compat(y);
 }
 
@@ -36,6 +38,7 @@ inline long double ExpOfX(ArgRef x) {
 // absolute error stays near an extended ulp of 1, the relative one grows.
 long double SINH(DoubleArg x) {
   long double u = ExpOfX(x);
+  // clang-format off
   asm("fld %%st(0)\n\t"
       "fld1\n\t"                     // st: 1, u, u
       "fdivp %%st, %%st(1)\n\t"      // st(1) := 1 / u, pop; st: 1/u, u
@@ -44,12 +47,14 @@ long double SINH(DoubleArg x) {
       : "+t"(u)
       : [half] "m"(Area2.Half)
       : "st(1)", "st(2)");
+  // clang-format on
   return u;
 }
 
 // cosh x = (u + 1/u) / 2 with u = e^x, as SINH.
 long double COSH(DoubleArg x) {
   long double u = ExpOfX(x);
+  // clang-format off
   asm("fld %%st(0)\n\t"
       "fld1\n\t"                     // st: 1, u, u
       "fdivp %%st, %%st(1)\n\t"      // st(1) := 1 / u, pop; st: 1/u, u
@@ -58,6 +63,7 @@ long double COSH(DoubleArg x) {
       : "+t"(u)
       : [half] "m"(Area2.Half)
       : "st(1)", "st(2)");
+  // clang-format on
   return u;
 }
 
@@ -66,12 +72,15 @@ long double COSH(DoubleArg x) {
 // overflows and inf / inf is the NaN.
 long double TANH(DoubleArg x) {
   long double u;
+  // clang-format off
   asm("fldl2e\n\t"
       "fmull %[two]\n\t"
       "fmull %[x]"                   // st: 2x log2 e
       : "=t"(u)
       : [two] "m"(Area2.Two), [x] "m"(x));
+  // clang-format on
   u = Pow2Compat(u);
+  // clang-format off
   asm("fld %%st(0)\n\t"
       "faddl %[one]\n\t"             // st: u + 1, u
       "fld1\n\t"                     // st: 1, u + 1, u
@@ -80,6 +89,7 @@ long double TANH(DoubleArg x) {
       : "+t"(u)
       : [one] "m"(Area2.One)
       : "st(1)", "st(2)");
+  // clang-format on
   return u;
 }
 
@@ -87,6 +97,7 @@ long double TANH(DoubleArg x) {
 // x^2 + 1 rounds to x^2 it is exactly 0 and the result -inf.
 long double ASINH(DoubleArg x) {
   long double r;
+  // clang-format off
   asm("fldln2\n\t"
       "fldl %[x]\n\t"
       "fld %%st(0)\n\t"              // st: x, x, ln 2
@@ -98,6 +109,7 @@ long double ASINH(DoubleArg x) {
       : "=t"(r)
       : [x] "m"(x), [one] "m"(Area2.One)
       : "st(1)", "st(2)");
+  // clang-format on
   return r;
 }
 
@@ -105,6 +117,7 @@ long double ASINH(DoubleArg x) {
 // 1 the square root is invalid and the result the NaN.
 long double ACOSH(DoubleArg x) {
   long double r;
+  // clang-format off
   asm("fldln2\n\t"
       "fldl %[x]\n\t"
       "fld %%st(0)\n\t"              // st: x, x, ln 2
@@ -116,6 +129,7 @@ long double ACOSH(DoubleArg x) {
       : "=t"(r)
       : [x] "m"(x), [one] "m"(Area2.One)
       : "st(1)", "st(2)");
+  // clang-format on
   return r;
 }
 
@@ -124,6 +138,7 @@ long double ACOSH(DoubleArg x) {
 // At 1 the quotient is +inf, at -1 it is 0 and the logarithm -inf.
 long double ATANH(DoubleArg x) {
   long double r;
+  // clang-format off
   asm("fldln2\n\t"
       "fldl %[x]\n\t"
       "faddl %[one]\n\t"             // st: p, ln 2
@@ -135,6 +150,7 @@ long double ATANH(DoubleArg x) {
       : "=t"(r)
       : [x] "m"(x), [one] "m"(Area2.One), [two] "m"(Area2.Two), [half] "m"(Area2.Half)
       : "st(1)", "st(2)");
+  // clang-format on
   return r;
 }
 

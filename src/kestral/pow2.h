@@ -21,6 +21,7 @@ namespace kestral {
 // register it costs nothing more.
 template <typename Area>
 inline long double Pow2ByHalves(long double y, const Area& area, std::uint16_t& saved) {
+  // clang-format off
   asm volatile(
       "fld %%st(0)\n\t"              // st: y, y
       "fnstcw (%[at])\n\t"
@@ -39,6 +40,7 @@ inline long double Pow2ByHalves(long double y, const Area& area, std::uint16_t& 
       : "+t"(y), [saved] "=m"(saved)
       : [at] "r"(&saved), [down] "m"(area.RoundDownCW), [half] "m"(area.Half), [one] "m"(area.One)
       : "st(1)");
+  // clang-format on
   return y;
 }
 

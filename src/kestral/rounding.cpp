@@ -26,6 +26,7 @@ namespace {
 [[gnu::always_inline]] inline long double RoundUnder(ArgRef x, const std::uint16_t& cw) {
   SecondScratch scratch;
   long double r;
+  // clang-format off
   asm volatile(
       "fldl %[x]\n\t"         // st: x
       "fnstcw %[saved]\n\t"
@@ -35,6 +36,7 @@ namespace {
       "fldcw %[saved]"
       : "=t"(r), [saved] "=m"(scratch.SavedCW)
       : [x] "m"(x), [cw] "m"(cw));
+  // clang-format on
   return r;
 }
 
@@ -52,6 +54,7 @@ long double FLOOR(DoubleArg x) { return RoundUnder(x, Area2.RoundDownCW); }
 // C2). y = 0 or an infinite x is invalid: the indefinite NaN. 2 registers.
 long double FMOD(DoubleArg x, DoubleArg y) {
   long double r;
+  // clang-format off
   asm volatile(
       "fldl %[y]\n\t"         // st: y
       "fldl %[x]\n\t"         // st: x, y
@@ -60,6 +63,7 @@ long double FMOD(DoubleArg x, DoubleArg y) {
       : "=t"(r)
       : [x] "m"(x), [y] "m"(y)
       : "st(1)");
+  // clang-format on
   return r;
 }
 
@@ -70,20 +74,25 @@ long double FMOD(DoubleArg x, DoubleArg y) {
 long double FREXP(DoubleArg x, std::int16_t& e) {
   SecondScratch scratch;
   long double v;
+  // clang-format off
   asm volatile(
       "fldl %[x]\n\t"         // st: x
       "ftst\n\t"
       "fnstsw %[sw]"
       : "=t"(v), [sw] "=m"(scratch.StatusScratch)
       : [x] "m"(x));
+  // clang-format on
   if (scratch.StatusScratch & kC3) {
     e = 0;
+    // clang-format off
     asm volatile(
         "fstp %%st(0)\n\t"    // st: (empty)
         "fldz"                // st: +0
         : "+t"(v));
+    // clang-format on
     return v;
   }
+  // clang-format off
   asm volatile(
       "fxtract\n\t"           // st: s, k
       "fxch\n\t"              // st: k, s
@@ -93,6 +102,7 @@ long double FREXP(DoubleArg x, std::int16_t& e) {
       : "+t"(v), [e] "=m"(e)
       : [one] "m"(Area2.One), [half] "m"(Area2.Half)
       : "st(1)");
+  // clang-format on
   return v;
 }
 
@@ -101,6 +111,7 @@ long double FREXP(DoubleArg x, std::int16_t& e) {
 // nothing overflows or underflows before the root. 2 registers.
 long double HYPOT(DoubleArg x, DoubleArg y) {
   long double r;
+  // clang-format off
   asm volatile(
       "fldl %[y]\n\t"             // st: y
       "fmul %%st(0), %%st\n\t"    // st: y^2
@@ -111,6 +122,7 @@ long double HYPOT(DoubleArg x, DoubleArg y) {
       : "=t"(r)
       : [x] "m"(x), [y] "m"(y)
       : "st(1)");
+  // clang-format on
   return r;
 }
 
@@ -125,6 +137,7 @@ long double LDEXP(DoubleArg x, std::int16_t e) {
   long double r;
 #if defined(__i386__)
   const std::int32_t wide = e;
+  // clang-format off
   asm volatile(
       "fildl %[e]\n\t"        // st: e
       "fldl %[x]\n\t"         // st: x, e
@@ -133,7 +146,9 @@ long double LDEXP(DoubleArg x, std::int16_t e) {
       : "=t"(r)
       : [x] "m"(x), [e] "m"(wide)
       : "st(1)");
+  // clang-format on
 #else
+  // clang-format off
   asm volatile(
       "filds %[e]\n\t"        // st: e
       "fldl %[x]\n\t"         // st: x, e
@@ -142,6 +157,7 @@ long double LDEXP(DoubleArg x, std::int16_t e) {
       : "=t"(r)
       : [x] "m"(x), [e] "m"(e)
       : "st(1)");
+  // clang-format on
 #endif
   return r;
 }
@@ -154,6 +170,7 @@ long double LDEXP(DoubleArg x, std::int16_t e) {
 long double MODF(DoubleArg x, double& ip) {
   SecondScratch scratch;
   long double r;
+  // clang-format off
   asm volatile(
       "fnstcw %[saved]\n\t"
       "fnclex\n\t"
@@ -167,6 +184,7 @@ long double MODF(DoubleArg x, double& ip) {
       : "=t"(r), [saved] "=m"(scratch.SavedCW), [ip] "=m"(ip)
       : [x] "m"(x), [chop] "m"(Area2.ChopCW)
       : "st(1)");
+  // clang-format on
   return r;
 }
 
@@ -182,6 +200,7 @@ long double POLY(DoubleArg x, std::int16_t n, const double c[]) {
   const double* p = c + count;  // c[n]
   long double r;
   if (Has387()) [[likely]] {
+    // clang-format off
     asm volatile(
         "fldz\n\t"            // st: s = 0
         "test %[k], %[k]\n\t"
@@ -198,11 +217,13 @@ long double POLY(DoubleArg x, std::int16_t n, const double c[]) {
         : "=t"(r), [p] "+r"(p), [k] "+r"(count)
         : [x] "m"(x)
         : "cc", "memory");  // memory: reads c[0..n]
+    // clang-format on
     return r;
   }
   // The same operations in the same order, x held in ST(1) instead of being
   // read from memory (the extended copy of a Double is exact, so the
   // products are the same): 2 registers.
+  // clang-format off
   asm volatile(
       "fldz\n\t"              // st: s = 0
       "test %[k], %[k]\n\t"
@@ -222,6 +243,7 @@ long double POLY(DoubleArg x, std::int16_t n, const double c[]) {
       : "=t"(r), [p] "+r"(p), [k] "+r"(count)
       : [x] "m"(x)
       : "st(1)", "cc", "memory");
+  // clang-format on
   return r;
 }
 

@@ -40,6 +40,7 @@ std::int16_t ProbeCoprocessor() {
   if (scratch.SavedCW & kInterruptEnableMask) return candidate;
 
   candidate = 2;
+  // clang-format off
   asm volatile(
       "fninit\n\t"
       "fld1\n\t"              // st: 1
@@ -52,6 +53,7 @@ std::int16_t ProbeCoprocessor() {
       : "=m"(scratch.SavedCW)
       :
       : "st", "st(1)");
+  // clang-format on
   if (scratch.SavedCW & kC3) return candidate;  // projective: equal
   return 3;
 }

@@ -108,6 +108,7 @@ struct TangentPair {
   if (((q & kQ1) != 0) != ((q & kQ0) != 0)) asm volatile("fxch" : "+t"(pair.x), "+u"(pair.y));
   // st: top, numerator
   long double result;
+  // clang-format off
   asm volatile(
       "fmul %%st(0), %%st\n\t"    // st: top^2, n
       "fld %%st(1)\n\t"           // st: n, top^2, n
@@ -118,6 +119,7 @@ struct TangentPair {
       : "=t"(result)
       : "0"(pair.x), "u"(pair.y)
       : "st(1)");
+  // clang-format on
   if (s.NegateFlag) asm volatile("fchs" : "+t"(result));
   return result;
 }
@@ -196,10 +198,12 @@ long double COS(DoubleArg x) {
 // registers); the compatible path keeps a copy of x below CosKernel (four).
 void SINCOS(DoubleArg x, double& sine, double& cosine) {
   if (Has387()) [[likely]] {
+    // clang-format off
     asm volatile("fldl %2\n\tfsincos\n\tfstpl %1\n\tfstpl %0"
                  : "=m"(sine), "=m"(cosine)
                  : "m"(x)
                  : "st", "st(1)");
+    // clang-format on
     return;
   }
   FirstScratch scratch;

@@ -25,11 +25,11 @@ struct Console {
   bool stdoutTerminal = false;
   bool saved = false;
   termios savedAttributes{};
-  termios keyAttributes{};   // the key mode: one byte at a time, no echo
-  termios lineAttributes{};  // what the key mode replaced
-  volatile std::sig_atomic_t keyMode = 0;   // waiting for a key in the key mode
-  volatile std::sig_atomic_t pending = 0;   // signal number, 0 for none
-  volatile std::sig_atomic_t acting = 0;    // CheckBreak has begun ending the program
+  termios keyAttributes{};                 // the key mode: one byte at a time, no echo
+  termios lineAttributes{};                // what the key mode replaced
+  volatile std::sig_atomic_t keyMode = 0;  // waiting for a key in the key mode
+  volatile std::sig_atomic_t pending = 0;  // signal number, 0 for none
+  volatile std::sig_atomic_t acting = 0;   // CheckBreak has begun ending the program
 };
 
 Console& State() {
@@ -46,9 +46,7 @@ void Probe() {
 }
 
 // Ctrl-C and Ctrl-Break end the program as DOS does; the others as Unix does.
-int ExitCodeFor(int signo) {
-  return signo == SIGINT || signo == SIGQUIT ? kExitBreak : 128 + signo;
-}
+int ExitCodeFor(int signo) { return signo == SIGINT || signo == SIGQUIT ? kExitBreak : 128 + signo; }
 
 // Records the signal for the next console input or output, and wakes a wait
 // that may be under way or about to begin. A signal arriving while one is
@@ -92,8 +90,8 @@ void OnTerminalStop(int) {
   sigset_t stop, before;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
-  raise(SIGTSTP);                              // pending while the handler blocks it
-  sigprocmask(SIG_UNBLOCK, &stop, &before);    // the program stops here
+  raise(SIGTSTP);                            // pending while the handler blocks it
+  sigprocmask(SIG_UNBLOCK, &stop, &before);  // the program stops here
   sigprocmask(SIG_SETMASK, &before, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
   if (c.keyMode != 0 && InForeground()) tcsetattr(0, TCSANOW, &c.keyAttributes);

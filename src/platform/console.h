@@ -21,15 +21,15 @@
 
 namespace platform {
 
-void ConsoleStartup();        // saves the terminal's attributes, installs the signal handlers
-void RestoreTerminal();       // puts the saved attributes back (async-signal-safe)
-void CheckBreak();            // Halt with the pending signal's exit code, if any
-bool StopSignalSeen();        // a stop signal has come, acted on or not
+void ConsoleStartup();   // saves the terminal's attributes, installs the signal handlers
+void RestoreTerminal();  // puts the saved attributes back (async-signal-safe)
+void CheckBreak();       // Halt with the pending signal's exit code, if any
+bool StopSignalSeen();   // a stop signal has come, acted on or not
 bool StdinIsTerminal();
 bool StdoutIsTerminal();
 
-void FlushKeyboard();         // discards pending terminal input; nothing for a pipe or file
-int ReadKey();                // one key without echo; -1 at end of input
+void FlushKeyboard();  // discards pending terminal input; nothing for a pipe or file
+int ReadKey();         // one key without echo; -1 at end of input
 
 // Writes all `n` bytes through the OS-call table, each write once `fd` has
 // room. A stop signal that comes while it waits, or a write that a stop

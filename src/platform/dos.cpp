@@ -80,8 +80,7 @@ void Intr(std::uint8_t interrupt, Registers& regs) {
         SetLow(regs.ax, NextKey());
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -36,8 +36,7 @@ constexpr std::uint16_t kChop = 0x0C00;
 std::int32_t StoreInt32(long double x, std::uint16_t rounding) {
   std::uint16_t saved;
   __asm__ volatile("fnstcw %0" : "=m"(saved));
-  const std::uint16_t temporary =
-      static_cast<std::uint16_t>((saved & ~kRoundingField) | rounding);
+  const std::uint16_t temporary = static_cast<std::uint16_t>((saved & ~kRoundingField) | rounding);
   std::int32_t result;
   __asm__ volatile(
       "fldcw %2\n\t"

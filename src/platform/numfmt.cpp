@@ -133,10 +133,8 @@ std::string ScaledDigits(long double v, int decimals) {
 
   BigUnsigned n(significand);
   for (int left = decimals; left > 0; left -= 13) {
-    static constexpr std::uint32_t kPowersOf5[] = {1,       5,        25,        125,
-                                                   625,     3125,     15625,     78125,
-                                                   390625,  1953125,  9765625,   48828125,
-                                                   244140625, 1220703125};
+    static constexpr std::uint32_t kPowersOf5[] = {1,     5,      25,      125,     625,      3125,      15625,
+                                                   78125, 390625, 1953125, 9765625, 48828125, 244140625, 1220703125};
     n.MulSmall(kPowersOf5[std::min(left, 13)]);
   }
   const int shift = exponent + decimals;
@@ -190,6 +188,7 @@ namespace {
 
 // Code page 437 as Unicode. 00h-1Fh and 7Fh stay control characters (the
 // screen's CR, LF and ESC must keep working); 20h-7Eh are ASCII.
+// clang-format off
 constexpr char16_t kCp437High[128] = {
     // 80h  Ç ü é â ä à å ç ê ë è ï î ì Ä Å
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
@@ -216,6 +215,7 @@ constexpr char16_t kCp437High[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 void AppendUtf8(std::string& out, char16_t c) {
   if (c < 0x80) {

@@ -83,36 +83,26 @@ void SetIo(const OsIo& io) { Installed() = io; }
 
 int DosErrorFromErrno(int err, IoOp op) {
   switch (err) {
-    case ENOENT:
-      return op == IoOp::Create ? 3 : 2;
+    case ENOENT: return op == IoOp::Create ? 3 : 2;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-      return 3;
+    case ELOOP: return 3;
     case EMFILE:
-    case ENFILE:
-      return 4;
+    case ENFILE: return 4;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-    case ETXTBSY:
-      return 5;
-    case EBADF:
-      return 6;
-    case ENOMEM:
-      return 8;
-    default:
-      break;
+    case ETXTBSY: return 5;
+    case EBADF: return 6;
+    case ENOMEM: return 8;
+    default: break;
   }
   switch (op) {
-    case IoOp::Create:
-      return 5;
-    case IoOp::Read:
-      return 100;
+    case IoOp::Create: return 5;
+    case IoOp::Read: return 100;
     case IoOp::Write:
-    case IoOp::Close:
-      return 101;
+    case IoOp::Close: return 101;
   }
   return 101;
 }

@@ -29,9 +29,9 @@ struct OsIo {
 // above (the original closed); -1 with errno if that fails.
 int KeepOffStandardHandles(int fd);
 
-const OsIo& PosixIo();              // the real calls (create retries on EINTR; the others do not)
-const OsIo& CurrentIo();            // the table in use
-void SetIo(const OsIo& io);         // install another table (kept by reference to a copy)
+const OsIo& PosixIo();       // the real calls (create retries on EINTR; the others do not)
+const OsIo& CurrentIo();     // the table in use
+void SetIo(const OsIo& io);  // install another table (kept by reference to a copy)
 
 // The DOS error number that a DOS program would have got for `err` (an
 // errno value) from the operation: create, read, write or close.

@@ -23,10 +23,10 @@ constexpr std::uint64_t kNsPerSecondTimesMilli = 1000000000000ULL;
 
 // Fields of a control word written to port 43h: SC1 SC0 RW1 RW0 M2 M1 M0 BCD.
 enum class Access : std::uint8_t {
-  Latch = 0,     // counter-latch command, not an access mode
+  Latch = 0,  // counter-latch command, not an access mode
   LowOnly = 1,
   HighOnly = 2,
-  LowHigh = 3,   // low byte, then high byte
+  LowHigh = 3,  // low byte, then high byte
 };
 
 // Which byte of a low-then-high sequence comes next.
@@ -59,11 +59,11 @@ struct Channel {
   Access access = Access::LowHigh;
   Byte writeNext = Byte::Low;
   Byte readNext = Byte::Low;
-  std::uint16_t count = 0;       // the count register as written (0 = 65536)
-  std::uint8_t pendingLow = 0;   // low byte written, high byte awaited
-  bool counting = true;          // false from a control word until its count is written
-  std::uint64_t loadTime = 0;    // input clock at which `count` was loaded
-  std::uint16_t frozen = 0;      // the count while not counting
+  std::uint16_t count = 0;      // the count register as written (0 = 65536)
+  std::uint8_t pendingLow = 0;  // low byte written, high byte awaited
+  bool counting = true;         // false from a control word until its count is written
+  std::uint64_t loadTime = 0;   // input clock at which `count` was loaded
+  std::uint16_t frozen = 0;     // the count while not counting
   bool latched = false;
   std::uint16_t latchedValue = 0;
 };
@@ -119,10 +119,10 @@ struct Pc::State {
   std::uint64_t requestsBefore = 0;
   std::uint64_t serviced = 0;
 
-  std::uint8_t imr = 0;                 // interrupt mask register
-  bool readIsr = false;                 // OCW3: next read of 20h gives ISR, else IRR
+  std::uint8_t imr = 0;  // interrupt mask register
+  bool readIsr = false;  // OCW3: next read of 20h gives ISR, else IRR
   bool interruptsEnabled = true;
-  std::uint16_t tickWord = 0;           // 0040:006C
+  std::uint16_t tickWord = 0;  // 0040:006C
 
   // The machine's time: the clock's, on a host's clock held at most
   // kHostInterruptsOffClocks past the CLI while interrupts are disabled.
@@ -195,12 +195,8 @@ struct Pc::State {
   // True when the write completed a count and loaded it.
   bool WriteCount(std::uint8_t value, std::uint64_t now) {
     switch (channel0.access) {
-      case Access::LowOnly:
-        Load(value, now);
-        return true;
-      case Access::HighOnly:
-        Load(static_cast<std::uint16_t>(value << 8), now);
-        return true;
+      case Access::LowOnly: Load(value, now); return true;
+      case Access::HighOnly: Load(static_cast<std::uint16_t>(value << 8), now); return true;
       case Access::LowHigh:
         if (channel0.writeNext == Byte::Low) {
           channel0.pendingLow = value;
@@ -211,8 +207,7 @@ struct Pc::State {
           return true;
         }
         return false;
-      case Access::Latch:
-        break;
+      case Access::Latch: break;
     }
     return false;
   }
@@ -222,12 +217,8 @@ struct Pc::State {
     const auto low = static_cast<std::uint8_t>(value & 0xFF);
     const auto high = static_cast<std::uint8_t>(value >> 8);
     switch (channel0.access) {
-      case Access::LowOnly:
-        channel0.latched = false;
-        return low;
-      case Access::HighOnly:
-        channel0.latched = false;
-        return high;
+      case Access::LowOnly: channel0.latched = false; return low;
+      case Access::HighOnly: channel0.latched = false; return high;
       case Access::LowHigh:
       case Access::Latch:
         if (channel0.readNext == Byte::Low) {
@@ -272,17 +263,10 @@ void Pc::Out(std::uint16_t port, std::uint8_t value) {
     case kPitChannel0:
       if (s_->WriteCount(value, now)) s_->PassLoadClock();
       break;
-    case kPitControl:
-      s_->WriteControl(value, now);
-      break;
-    case kPicCommand:
-      s_->WritePicCommand(value);
-      break;
-    case kPicData:
-      s_->imr = value;
-      break;
-    default:
-      break;
+    case kPitControl: s_->WriteControl(value, now); break;
+    case kPicCommand: s_->WritePicCommand(value); break;
+    case kPicData: s_->imr = value; break;
+    default: break;
   }
   s_->Service(now);
 }
@@ -291,14 +275,10 @@ std::uint8_t Pc::In(std::uint16_t port) {
   const std::uint64_t now = s_->Now();
   s_->Service(now);
   switch (port) {
-    case kPitChannel0:
-      return s_->ReadCount(now);
-    case kPicCommand:
-      return s_->ReadPicCommand(now);
-    case kPicData:
-      return s_->imr;
-    default:
-      return 0xFF;  // nothing answers: the bus floats high
+    case kPitChannel0: return s_->ReadCount(now);
+    case kPicCommand: return s_->ReadPicCommand(now);
+    case kPicData: return s_->imr;
+    default: return 0xFF;  // nothing answers: the bus floats high
   }
 }
 

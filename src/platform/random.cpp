@@ -13,8 +13,7 @@ TimeOfDay GetTime() {
   tm local{};
   localtime_r(&now.tv_sec, &local);
   // A leap second (tm_sec 60) is shown as the last second of its minute.
-  return TimeOfDay{static_cast<std::uint8_t>(local.tm_hour),
-                   static_cast<std::uint8_t>(local.tm_min),
+  return TimeOfDay{static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
                    static_cast<std::uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec),
                    static_cast<std::uint8_t>(now.tv_nsec / 10'000'000)};
 }

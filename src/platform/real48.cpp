@@ -141,9 +141,8 @@ Real48Result TryReal48Div(Real48 a, Real48 b) {
 
 Real48 Real48FromInt(std::int32_t v) {
   const bool negative = v < 0;
-  const std::uint64_t magnitude =
-      negative ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(v))
-               : static_cast<std::uint64_t>(v);
+  const std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(v))
+                                           : static_cast<std::uint64_t>(v);
   return Pack(negative, magnitude, 0).value;  // 32 bits fit the 40-bit mantissa
 }
 

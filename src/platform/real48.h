@@ -32,7 +32,7 @@ struct Real48Result {
 Real48Result TryReal48FromExtended(long double v);  // 205 for >= 2^127, inf, NaN, unnormal
 Real48Result TryReal48Add(Real48 a, Real48 b);
 Real48Result TryReal48Mul(Real48 a, Real48 b);
-Real48Result TryReal48Div(Real48 a, Real48 b);       // 200 for b = 0
+Real48Result TryReal48Div(Real48 a, Real48 b);  // 200 for b = 0
 
 // The runtime's operations: an error ends the program with that runtime error.
 Real48 Real48FromInt(std::int32_t v);  // exact

@@ -29,7 +29,7 @@ struct ExitState {
   bool reportPending = false;
   int errorCode = 0;
   std::uintptr_t errorAddress = 0;
-  bool finishing = false;  // the chain is done; only the last steps remain
+  bool finishing = false;          // the chain is done; only the last steps remain
   std::uintptr_t haltAddress = 0;  // where the program called Halt
 };
 
@@ -104,14 +104,10 @@ std::uintptr_t ProgramRelative(const void* address) {
 int ErrorOfFloatingPointException(int siCode) {
   switch (siCode) {
     case FPE_FLTDIV:
-    case FPE_INTDIV:
-      return kErrorDivisionByZero;
-    case FPE_FLTOVF:
-      return kErrorFloatingOverflow;
-    case FPE_FLTUND:
-      return kErrorFloatingUnderflow;
-    case FPE_INTOVF:
-      return kErrorArithmeticOverflow;
+    case FPE_INTDIV: return kErrorDivisionByZero;
+    case FPE_FLTOVF: return kErrorFloatingOverflow;
+    case FPE_FLTUND: return kErrorFloatingUnderflow;
+    case FPE_INTOVF: return kErrorArithmeticOverflow;
     default:  // FPE_FLTINV (also a stack fault), FPE_FLTRES, FPE_FLTSUB
       return kErrorInvalidOperation;
   }

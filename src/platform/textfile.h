@@ -30,10 +30,10 @@ enum class FileMode : std::uint8_t { Closed, Input, Output };
 struct TextFile {
   int handle = -1;
   FileMode mode = FileMode::Closed;
-  bool device = false;   // a character device or a live destination: flushed at the end of every statement
-  bool console = false;  // the standard output: LF line ends, CP437 shown as UTF-8
-  bool atEof = false;    // input: the OS reported end of file
-  bool failed = false;   // output: a flush failed; the buffer was dropped
+  bool device = false;    // a character device or a live destination: flushed at the end of every statement
+  bool console = false;   // the standard output: LF line ends, CP437 shown as UTF-8
+  bool atEof = false;     // input: the OS reported end of file
+  bool failed = false;    // output: a flush failed; the buffer was dropped
   bool assigned = false;  // Assign has given the file a name
   bool asLines = false;   // the standard output off a terminal: the screen's text as lines
   ScreenLines lines;      // for asLines: where the cursor stands in those lines

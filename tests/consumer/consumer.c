@@ -61,8 +61,7 @@ static void print_reference_results(void) {
 
 int main(void) {
   if (kestral_coprocessor_type() != 0) {
-    fprintf(stderr, "kestral_coprocessor_type() is %d before any start-up, want 0\n",
-            kestral_coprocessor_type());
+    fprintf(stderr, "kestral_coprocessor_type() is %d before any start-up, want 0\n", kestral_coprocessor_type());
     ++failures;
   }
   expect("kestral_ln", 0x1.62e42fefa39efp-1, (double)kestral_ln(2.0));
@@ -70,8 +69,7 @@ int main(void) {
   print_results();
   kestral_set_coprocessor_type(kestral_detect_coprocessor());
   if (kestral_coprocessor_type() != 3) {
-    fprintf(stderr, "kestral_detect_coprocessor() gives %d on x86-64, want 3\n",
-            kestral_coprocessor_type());
+    fprintf(stderr, "kestral_detect_coprocessor() gives %d on x86-64, want 3\n", kestral_coprocessor_type());
     ++failures;
   }
   print_results();

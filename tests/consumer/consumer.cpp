@@ -74,8 +74,7 @@ int main() {
   Expect("LN", 2.0, 0x1.62e42fefa39efp-1, static_cast<double>(kestral::LN(2.0)));
   // SysLog, the yardstick of LOG, is ln x over the ten-digit 2.302585093 in
   // place of ln 10, in extended precision, and keeps that divisor's error.
-  Expect("SysLog", 2.0, static_cast<double>(0xb.17217f7d1cf79acp-4L / 2.302585093L),
-         reference::SysLog(2.0));
+  Expect("SysLog", 2.0, static_cast<double>(0xb.17217f7d1cf79acp-4L / 2.302585093L), reference::SysLog(2.0));
 
   double sine = 0.0;
   double cosine = 0.0;

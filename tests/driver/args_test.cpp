@@ -85,7 +85,13 @@ TEST(CommandLine, Parse) {
       {{"--json=dir/a b.json"}, Action::Run, -1, 1, ClockKind::Wall, {}, "dir/a b.json", kWithJson},
 
       {{"--coprocessor=80287", "--repeat=3", "--clock=cpu", "--trials=7", "--json=r.json"},
-       Action::Run, 2, 3, ClockKind::Cpu, 7, "r.json", kWithJson},
+       Action::Run,
+       2,
+       3,
+       ClockKind::Cpu,
+       7,
+       "r.json",
+       kWithJson},
       {{"--trials=7", "--help"}, Action::Help, -1, 1, ClockKind::Wall, 7},
 
       {{"--estimate=min"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min},
@@ -94,8 +100,16 @@ TEST(CommandLine, Parse) {
       {{"--unstable=2"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min, 2.0},
       {{"--unstable=1.0000001"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min, 1.0000001},
       {{"--unstable=1e3"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min, 1000.0},
-      {{"--repeat=5", "--estimate=median", "--unstable=1.2", "--clock=cpu"}, Action::Run, -1, 5, ClockKind::Cpu, {},
-       "", false, Estimate::Median, 1.2},
+      {{"--repeat=5", "--estimate=median", "--unstable=1.2", "--clock=cpu"},
+       Action::Run,
+       -1,
+       5,
+       ClockKind::Cpu,
+       {},
+       "",
+       false,
+       Estimate::Median,
+       1.2},
   };
   for (const ParseCase& c : cases) {
     std::vector<const char*> argv{"velkorin"};

@@ -47,7 +47,8 @@ TEST_F(Piped, Coprocessor80287RunsTheWholeTable) {
 }
 
 TEST_F(Piped, OldCoprocessorsAreRefusedWithoutAFile) {
-  for (const auto& [arg, word] : {std::pair{"--coprocessor=8087", "an 8087 "}, std::pair{"--coprocessor=none", "no avail"}}) {
+  for (const auto& [arg, word] :
+       {std::pair{"--coprocessor=8087", "an 8087 "}, std::pair{"--coprocessor=none", "no avail"}}) {
     SCOPED_TRACE(arg);
     const Outcome o = RunPiped(dir_, {arg}, "k\n5\n");
     EXPECT_EQ(o.code, 0) << o.err;

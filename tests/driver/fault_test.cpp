@@ -59,8 +59,8 @@ constexpr int kNoFault = -1;
 // Shared with the child: what it did, and which call it must fail.
 struct Journal {
   int failIndex = kNoFault;
-  int failErrno = 0;      // 0: a short write instead of an error
-  int notifyFd = -1;      // told before every wait for standard input
+  int failErrno = 0;  // 0: a short write instead of an error
+  int notifyFd = -1;  // told before every wait for standard input
   int reportFd = -1;
   std::size_t reportWritten = 0, screenWritten = 0;
   int count = 0;
@@ -78,7 +78,13 @@ Op& Record(IoOp kind, int fd, std::size_t asked) {
   ++j.count;
   const platform::TextFile& report = driver::ReportFile;
   const bool reportOpen = report.mode == platform::FileMode::Output && report.handle == j.reportFd;
-  op = Op{kind, fd, asked, 0, j.reportWritten, reportOpen ? report.pos : 0, j.screenWritten,
+  op = Op{kind,
+          fd,
+          asked,
+          0,
+          j.reportWritten,
+          reportOpen ? report.pos : 0,
+          j.screenWritten,
           platform::Cp437ToUtf8(std::string_view(platform::Output.buffer.data(), platform::Output.pos)).size()};
   return op;
 }
@@ -290,15 +296,12 @@ enum class Target { ReportCreate, ReportWrite, ReportClose, ScreenWrite, Keyboar
 
 Target TargetOf(const Op& op, int reportFd) {
   switch (op.kind) {
-    case IoOp::Create:
-      return Target::ReportCreate;
+    case IoOp::Create: return Target::ReportCreate;
     case IoOp::Write:
       if (op.fd == reportFd) return Target::ReportWrite;
       return op.fd == 1 ? Target::ScreenWrite : Target::Other;
-    case IoOp::Close:
-      return op.fd == reportFd ? Target::ReportClose : Target::Other;
-    case IoOp::Read:
-      return op.fd == 0 ? Target::KeyboardRead : Target::Other;
+    case IoOp::Close: return op.fd == reportFd ? Target::ReportClose : Target::Other;
+    case IoOp::Read: return op.fd == 0 ? Target::KeyboardRead : Target::Other;
   }
   return Target::Other;
 }
@@ -435,12 +438,13 @@ TEST_P(FaultWalk, EveryFailedOperationStopsTheRunAndKeepsTheReportPrefix) {
       if (::testing::Test::HasFatalFailure()) return;
     }
   }
-  std::printf("fault walk (%s, painting writes 1 in %d): %zu operations recorded, %d failed and checked: create %d, report writes %d, "
-              "report close %d, screen writes %d, keyboard reads %d\n",
-              pty ? "pseudo-terminal" : "pipes", stride, ops.size(), failed, perTarget[0], perTarget[1], perTarget[2],
-              perTarget[3], perTarget[4]);
-  for (const Target t : {Target::ReportCreate, Target::ReportWrite, Target::ReportClose, Target::ScreenWrite,
-                         Target::KeyboardRead})
+  std::printf(
+      "fault walk (%s, painting writes 1 in %d): %zu operations recorded, %d failed and checked: create %d, report writes %d, "
+      "report close %d, screen writes %d, keyboard reads %d\n",
+      pty ? "pseudo-terminal" : "pipes", stride, ops.size(), failed, perTarget[0], perTarget[1], perTarget[2],
+      perTarget[3], perTarget[4]);
+  for (const Target t :
+       {Target::ReportCreate, Target::ReportWrite, Target::ReportClose, Target::ScreenWrite, Target::KeyboardRead})
     EXPECT_GT(perTarget[static_cast<int>(t)], 0) << "no operation of kind " << static_cast<int>(t) << " was failed";
 }
 

@@ -37,11 +37,10 @@ using Clock = std::chrono::steady_clock;
 
 inline constexpr const char* kHeader = "           KESTRAL   SYS  Ratio";
 inline constexpr const char* kLabels[] = {
-    "LN:         ", "LOG:        ", "Two2TheX:   ", "EXP:        ", "Ten2TheX:   ", "Expo:       ",
-    "TAN:        ", "SIN:        ", "COS:        ", "SINCOS:     ", "ARCTAN:     ", "ArcTangent: ",
-    "ARCSIN:     ", "ARCCOS:     ", "CEIL:       ", "FLOOR:      ", "FMOD:       ", "FREXP:      ",
-    "HYPOT:      ", "LDEXP:      ", "MODF:       ", "POLY:       ", "COSH:       ", "SINH:       ",
-    "TANH:       ", "ACOSH:      ", "ASINH:      ", "ATANH:      "};
+    "LN:         ", "LOG:        ", "Two2TheX:   ", "EXP:        ", "Ten2TheX:   ", "Expo:       ", "TAN:        ",
+    "SIN:        ", "COS:        ", "SINCOS:     ", "ARCTAN:     ", "ArcTangent: ", "ARCSIN:     ", "ARCCOS:     ",
+    "CEIL:       ", "FLOOR:      ", "FMOD:       ", "FREXP:      ", "HYPOT:      ", "LDEXP:      ", "MODF:       ",
+    "POLY:       ", "COSH:       ", "SINH:       ", "TANH:       ", "ACOSH:      ", "ASINH:      ", "ATANH:      "};
 
 inline std::string Binary() {
   const char* path = std::getenv("VELKORIN_BIN");
@@ -208,7 +207,8 @@ inline pid_t Spawn(const fs::path& dir, const std::vector<std::string>& args, in
 
 // Reads the given descriptors into their strings until `done` says so or the
 // time is up; a descriptor at end of file is dropped.
-inline void Pump(std::vector<std::pair<int, std::string*>> fds, Clock::time_point deadline, const std::function<bool()>& done) {
+inline void Pump(std::vector<std::pair<int, std::string*>> fds, Clock::time_point deadline,
+                 const std::function<bool()>& done) {
   while (!done() && Clock::now() < deadline) {
     std::vector<pollfd> polls;
     for (auto& [fd, text] : fds)
@@ -332,8 +332,7 @@ class Screen {
       case 'K':
         for (int c = col_; c < kColumns; ++c) cells_[row_][c] = U' ';
         break;
-      default:
-        break;
+      default: break;
     }
   }
   void Byte(unsigned char b) {
@@ -466,7 +465,8 @@ class PtyRun {
 
   // Reads until `text` has appeared in the output, at most `seconds`.
   bool WaitFor(const std::string& text, double seconds) {
-    Pump({{master_, &out_}, {err_, &err_text_}}, Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
+    Pump({{master_, &out_}, {err_, &err_text_}},
+         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
          [&] { return out_.find(text) != std::string::npos; });
     return out_.find(text) != std::string::npos;
   }
@@ -474,7 +474,8 @@ class PtyRun {
   void Drain(double seconds) { WaitFor(std::string(1, '\0'), seconds); }
 
   int WaitExit(double seconds) {
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto deadline = Clock::now() +
+                          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     int status = 0;
     pid_t done = 0;
     while ((done = waitpid(child_, &status, WNOHANG)) == 0 && Clock::now() < deadline) Drain(0.02);

@@ -193,9 +193,7 @@ TEST_F(Options, ProgressOnATerminalOnly) {
 // and holds what was written: nothing, since the rows come after the last
 // pass.
 TEST_F(Options, StopDuringThePasses) {
-  const struct {
-    int signo, code;
-  } cases[] = {{SIGINT, 255}, {SIGTERM, 143}};
+  const struct { int signo, code; } cases[] = {{SIGINT, 255}, {SIGTERM, 143}};
   for (const auto& c : cases) {
     SCOPED_TRACE(strsignal(c.signo));
     std::error_code ec;
@@ -270,8 +268,9 @@ void ExpectRatioField(const std::string& field, const nlohmann::json& ratio) {
 // nothing for no warning.
 std::vector<std::pair<std::string, std::string>> WarnedRows(const std::string& err) {
   std::vector<std::pair<std::string, std::string>> rows;
-  const std::regex line("velkorin: ([0-9]+) of 28 rows varied by more than ([0-9.]+)% between passes: (.*); their "
-                        "ratios may not repeat \\(try a larger N or --repeat\\)\n");
+  const std::regex line(
+      "velkorin: ([0-9]+) of 28 rows varied by more than ([0-9.]+)% between passes: (.*); their "
+      "ratios may not repeat \\(try a larger N or --repeat\\)\n");
   std::smatch m;
   if (!std::regex_match(err, m, line)) {
     EXPECT_EQ(err, "");
@@ -301,8 +300,13 @@ TEST_F(Options, ResultFileAgreesWithTheReport) {
       {{"--trials=50", "--repeat=3", "--json=r.json"}, 50, 3, "wall", 3},
       {{"--trials=50", "--json=r.json"}, 50, 1, "wall", 3},
       {{"--trials=20", "--repeat=2", "--clock=cpu", "--coprocessor=80287", "--json=r.json"}, 20, 2, "cpu", 2},
-      {{"--trials=30", "--repeat=4", "--estimate=median", "--unstable=1.5", "--json=r.json"}, 30, 4, "wall", 3,
-       "median", 1.5},
+      {{"--trials=30", "--repeat=4", "--estimate=median", "--unstable=1.5", "--json=r.json"},
+       30,
+       4,
+       "wall",
+       3,
+       "median",
+       1.5},
       {{"--trials=10", "--repeat=3", "--estimate=median", "--clock=cpu", "--json=r.json"}, 10, 3, "cpu", 3, "median"},
   };
   utsname names{};

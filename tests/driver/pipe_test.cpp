@@ -63,7 +63,8 @@ TEST_F(ClosedOutput, EndsWithTheWriteErrorAndItsReport) {
     Reader reader;
     int code;
   } cases[] = {
-      {"reader gone before the start", Reader::GoneBeforeStart, platform::DosErrorFromErrno(EPIPE, platform::IoOp::Write)},
+      {"reader gone before the start", Reader::GoneBeforeStart,
+       platform::DosErrorFromErrno(EPIPE, platform::IoOp::Write)},
       {"velkorin | head -1", Reader::GoneAfterFirstLine, platform::DosErrorFromErrno(EPIPE, platform::IoOp::Write)},
       {"standard output closed", Reader::NoStandardOutput, platform::DosErrorFromErrno(EBADF, platform::IoOp::Write)},
   };
@@ -191,8 +192,9 @@ TEST_F(StalledReader, StopSignalEndsAWaitingReportWrite) {
   const pid_t pid = Spawn(dir_, {}, in[0], out[1], err[1]);
   for (int fd : {in[0], out[1], err[1]}) close(fd);
   std::string screen, errText;
-  Pump({{out[0], &screen}, {err[0], &errText}}, Clock::now() + std::chrono::seconds(60),
-       [&] { return support::Catches(pid, {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) && support::Sleeping(pid); });
+  Pump({{out[0], &screen}, {err[0], &errText}}, Clock::now() + std::chrono::seconds(60), [&] {
+    return support::Catches(pid, {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) && support::Sleeping(pid);
+  });
   ASSERT_TRUE(support::Sleeping(pid)) << "never waited in a write";
   ASSERT_NE(screen.find("Input number of trials"), std::string::npos) << "stalled before the report was created";
 

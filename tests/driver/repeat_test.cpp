@@ -106,8 +106,8 @@ class RepeatTest : public ::testing::Test {
     // complement reads as the end of the period.
     clock_.Advance(100);
     timer::TimerOverhead = 0;
-    platform::SetIo(platform::OsIo{platform::PosixIo().create, platform::PosixIo().read, TraceWrite,
-                                   platform::PosixIo().close});
+    platform::SetIo(
+        platform::OsIo{platform::PosixIo().create, platform::PosixIo().read, TraceWrite, platform::PosixIo().close});
     savedOutput_ = platform::Output;
     platform::Output.device = true;
     // One file per process: ctest runs the cases of this suite side by side.
@@ -365,9 +365,9 @@ TEST_F(RepeatTest, ResultDocumentAgreesWithTheReportFile) {
   clock_.step = [](int loop) -> std::uint64_t {
     constexpr int kPerPass = static_cast<int>(driver::kIntervalsPerPass);
     const int pass = loop / kPerPass, at = loop % kPerPass;
-    if (at == 0) return pass == 0 ? 0 : 5000;     // the base calibration: least 0
-    if (at <= 2) return at == 1 ? 0 : 20000;       // LN: library 0, reference 20000
-    if (at <= 4) return 0;                         // LOG: 0 over 0
+    if (at == 0) return pass == 0 ? 0 : 5000;  // the base calibration: least 0
+    if (at <= 2) return at == 1 ? 0 : 20000;   // LN: library 0, reference 20000
+    if (at <= 4) return 0;                     // LOG: 0 over 0
     return 20000 + static_cast<std::uint64_t>(loop) * 7919 % 60000;
   };
   clock_.Reset();
@@ -430,9 +430,11 @@ TEST_F(RepeatTest, ResultDocumentAgreesWithTheReportFile) {
       }
       ratios.push_back((m.reference.Seconds(i) - c) / (m.library.Seconds(i) - c));
     }
-    const bool meaningful = std::all_of(ratios.begin(), ratios.end(), [](long double q) { return std::isfinite(q) && q > 0; });
+    const bool meaningful = std::all_of(ratios.begin(), ratios.end(),
+                                        [](long double q) { return std::isfinite(q) && q > 0; });
     if (meaningful) {
-      const long double spread = *std::max_element(ratios.begin(), ratios.end()) / *std::min_element(ratios.begin(), ratios.end());
+      const long double spread = *std::max_element(ratios.begin(), ratios.end()) /
+                                 *std::min_element(ratios.begin(), ratios.end());
       EXPECT_EQ(row["spread"].get<double>(), static_cast<double>(spread));
       EXPECT_EQ(row["stable"], spread <= 1.25);
     } else {

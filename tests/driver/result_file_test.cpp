@@ -10,11 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -77,16 +77,10 @@ bool IsNewResultFile(int fd) {
 ssize_t FaultWrite(int fd, const void* buf, std::size_t n) {
   if (IsNewResultFile(fd)) {
     switch (fault) {
-      case Fault::WriteError:
-        errno = ENOSPC;
-        return -1;
-      case Fault::ShortWrite:
-        return platform::PosixIo().write(fd, buf, n / 2);
-      case Fault::SignalWhileWriting:
-        raise(SIGTERM);
-        break;
-      default:
-        break;
+      case Fault::WriteError: errno = ENOSPC; return -1;
+      case Fault::ShortWrite: return platform::PosixIo().write(fd, buf, n / 2);
+      case Fault::SignalWhileWriting: raise(SIGTERM); break;
+      default: break;
     }
   }
   return platform::PosixIo().write(fd, buf, n);
@@ -145,6 +139,7 @@ class ResultFile : public WorkDir {
 TEST_F(ResultFile, WrittenWholeOrNotAtAll) {
   if (!driver::JsonSupported()) GTEST_SKIP() << "built without JSON support";
   const auto old = [](const fs::path& d) { std::ofstream(d / "r.json") << "old\n"; };
+  // clang-format off
   const Case cases[] = {
       {"written", old, "r.json", Fault::None, 0, {"VELKORIN.DAT", "r.json"}, false},
       {"written, nothing there before", [](const fs::path&) {}, "r.json", Fault::None, 0, {"VELKORIN.DAT", "r.json"},
@@ -163,6 +158,7 @@ TEST_F(ResultFile, WrittenWholeOrNotAtAll) {
       {"a fifo in its place", [](const fs::path& d) { mkfifo((d / "r.json").c_str(), 0600); }, "r.json", Fault::None,
        platform::DosErrorFromErrno(EACCES, platform::IoOp::Create), {"VELKORIN.DAT", "r.json"}, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const std::string& name : DirEntries(dir_)) fs::remove_all(dir_ / name);

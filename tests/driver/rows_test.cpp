@@ -52,20 +52,20 @@ struct RowSpec {
   Calibration calibration;
 };
 const RowSpec kSpecs[driver::kRowCount] = {
-    {"LN:         ", 1, Calibration::Base},       {"LOG:        ", 1, Calibration::Base},
-    {"Two2TheX:   ", 1, Calibration::Base},       {"EXP:        ", 1, Calibration::Base},
-    {"Ten2TheX:   ", 1, Calibration::Base},       {"Expo:       ", 2, Calibration::TwiceBase},
-    {"TAN:        ", 1, Calibration::Base},       {"SIN:        ", 1, Calibration::Base},
-    {"COS:        ", 1, Calibration::Base},       {"SINCOS:     ", 1, Calibration::Base},
-    {"ARCTAN:     ", 1, Calibration::Base},       {"ArcTangent: ", 2, Calibration::TwiceBase},
-    {"ARCSIN:     ", 1, Calibration::Base},       {"ARCCOS:     ", 1, Calibration::Base},
-    {"CEIL:       ", 1, Calibration::Own},        {"FLOOR:      ", 1, Calibration::Own},
-    {"FMOD:       ", 2, Calibration::Own},        {"FREXP:      ", 1, Calibration::Own},
-    {"HYPOT:      ", 2, Calibration::Own},        {"LDEXP:      ", 2, Calibration::Own},
-    {"MODF:       ", 1, Calibration::Own},        {"POLY:       ", 15, Calibration::Own},
-    {"COSH:       ", 1, Calibration::Hyp},        {"SINH:       ", 1, Calibration::Hyp},
-    {"TANH:       ", 1, Calibration::Hyp},        {"ACOSH:      ", 1, Calibration::Hyp},
-    {"ASINH:      ", 1, Calibration::Hyp},        {"ATANH:      ", 1, Calibration::Hyp},
+    {"LN:         ", 1, Calibration::Base}, {"LOG:        ", 1, Calibration::Base},
+    {"Two2TheX:   ", 1, Calibration::Base}, {"EXP:        ", 1, Calibration::Base},
+    {"Ten2TheX:   ", 1, Calibration::Base}, {"Expo:       ", 2, Calibration::TwiceBase},
+    {"TAN:        ", 1, Calibration::Base}, {"SIN:        ", 1, Calibration::Base},
+    {"COS:        ", 1, Calibration::Base}, {"SINCOS:     ", 1, Calibration::Base},
+    {"ARCTAN:     ", 1, Calibration::Base}, {"ArcTangent: ", 2, Calibration::TwiceBase},
+    {"ARCSIN:     ", 1, Calibration::Base}, {"ARCCOS:     ", 1, Calibration::Base},
+    {"CEIL:       ", 1, Calibration::Own},  {"FLOOR:      ", 1, Calibration::Own},
+    {"FMOD:       ", 2, Calibration::Own},  {"FREXP:      ", 1, Calibration::Own},
+    {"HYPOT:      ", 2, Calibration::Own},  {"LDEXP:      ", 2, Calibration::Own},
+    {"MODF:       ", 1, Calibration::Own},  {"POLY:       ", 15, Calibration::Own},
+    {"COSH:       ", 1, Calibration::Hyp},  {"SINH:       ", 1, Calibration::Hyp},
+    {"TANH:       ", 1, Calibration::Hyp},  {"ACOSH:      ", 1, Calibration::Hyp},
+    {"ASINH:      ", 1, Calibration::Hyp},  {"ATANH:      ", 1, Calibration::Hyp},
 };
 
 TEST(RowTable, LabelsInRunOrder) {
@@ -105,12 +105,13 @@ struct ArgRule {
   float scale, offset;
 };
 struct RuleSpec {
-  std::size_t row;  // 1-based
+  std::size_t row;            // 1-based
   std::vector<ArgRule> args;  // in draw order
 };
 
 TEST(RowTable, RulesFormArgumentsInDrawOrder) {
   const ArgRule hundred{Arg::X, 200, -100};
+  // clang-format off
   const RuleSpec specs[] = {
       {1, {{Arg::X, 1000000, 0}}},  {2, {{Arg::X, 1000000, 0}}}, {3, {hundred}},
       {4, {hundred}},               {5, {{Arg::X, 20, -10}}},    {6, {{Arg::X, 10, 0}, {Arg::Y, 20, -10}}},
@@ -122,6 +123,7 @@ TEST(RowTable, RulesFormArgumentsInDrawOrder) {
       {24, {{Arg::X, 20, -10}}},    {25, {{Arg::X, 20, -10}}},   {26, {{Arg::X, 19, 1}}},
       {27, {{Arg::X, 20, -10}}},    {28, {{Arg::X, 1, 0}}},
   };
+  // clang-format on
   for (const RuleSpec& rule : specs) {
     for (std::uint32_t seed : {kSeed, Previous(0x80000000u), Previous(0x7FFFFFFFu)}) {
       platform::RandSeed = seed;

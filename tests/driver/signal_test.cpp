@@ -79,7 +79,8 @@ class Signals : public WorkDir {
         life.sent = true;
         life.sentAfter = std::chrono::duration<double>(Clock::now() - start).count();
       }
-      run.ReadUntil(std::min(Clock::now() + std::chrono::microseconds(500), life.sent || delay < 0 ? deadline : sendAt));
+      run.ReadUntil(
+          std::min(Clock::now() + std::chrono::microseconds(500), life.sent || delay < 0 ? deadline : sendAt));
       if (!waiting && run.out().find("\x1b[26;") != std::string::npos && Sleeping(run.pid())) {
         waiting = true;
         keyAt = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(keyDelay));
@@ -155,7 +156,8 @@ TEST_F(Signals, StopAtRandomMomentsIsCleanAndKeepsTheReport) {
     PtyRun run(dir_, {});
     const Life l = LiveOnce(run, signo, delay, keyDelay);
     char trace[128];
-    std::snprintf(trace, sizeof trace, "run %ld: %s after %.6f s (planned %.6f s)", i, NameOf(signo), l.sentAfter, delay);
+    std::snprintf(trace, sizeof trace, "run %ld: %s after %.6f s (planned %.6f s)", i, NameOf(signo), l.sentAfter,
+                  delay);
     SCOPED_TRACE(trace);
 
     ASSERT_NE(l.code, -1000) << "did not end in time";
@@ -172,11 +174,11 @@ TEST_F(Signals, StopAtRandomMomentsIsCleanAndKeepsTheReport) {
       ++outcomes[std::to_string(l.code) + " (" + NameOf(signo) + ")"];
       // Where the stop came, by what the screen had shown.
       const std::string& out = run.out();
-      const char* stage = out.find("\x1b[26;") == std::string::npos            ? "stage: detection or box"
-                          : out.find("Input number") == std::string::npos       ? "stage: key wait"
-                          : out.find(kHeader) == std::string::npos              ? "stage: prompt or calibration"
-                          : out.find("ATANH:") == std::string::npos             ? "stage: rows"
-                                                                                : "stage: last row";
+      const char* stage = out.find("\x1b[26;") == std::string::npos       ? "stage: detection or box"
+                          : out.find("Input number") == std::string::npos ? "stage: key wait"
+                          : out.find(kHeader) == std::string::npos        ? "stage: prompt or calibration"
+                          : out.find("ATANH:") == std::string::npos       ? "stage: rows"
+                                                                          : "stage: last row";
       ++outcomes[stage];
     }
     EXPECT_TRUE(run.AttributesRestored());
@@ -249,7 +251,8 @@ TEST_F(InheritedIgnore, AStopSignalIgnoredAtTheStartStaysIgnored) {
       const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
       ASSERT_GE(in, 0);
       // An ignored disposition is what exec hands on.
-      struct sigaction ignore {}, before {};
+      struct sigaction ignore {
+      }, before{};
       ignore.sa_handler = ignored ? SIG_IGN : SIG_DFL;
       sigemptyset(&ignore.sa_mask);
       sigaction(signo, &ignore, &before);

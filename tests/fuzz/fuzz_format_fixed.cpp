@@ -31,13 +31,10 @@ std::string Pad(std::string text, int width) {
 
 std::string ModelFixed(const fuzz::Extended& e, int width, int decimals) {
   switch (e.kind) {
-    case fuzz::ExtKind::NaN:
-      return Pad("NAN", width);
-    case fuzz::ExtKind::Infinity:
-      return Pad(e.negative ? "-INF" : "INF", width);
+    case fuzz::ExtKind::NaN: return Pad("NAN", width);
+    case fuzz::ExtKind::Infinity: return Pad(e.negative ? "-INF" : "INF", width);
     case fuzz::ExtKind::Zero:
-    case fuzz::ExtKind::Finite:
-      break;
+    case fuzz::ExtKind::Finite: break;
   }
   const unsigned long d = decimals > 0 ? static_cast<unsigned long>(decimals) : 0;
   mpz_t rounded;
@@ -84,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(&v, input, 10);
   const std::string want = ModelFixed(fuzz::DecodeExtended(input), width, decimals);
   const std::string got = platform::FormatFixed(v, width, decimals);
-  FUZZ_CHECK(got == want, "x=%La width=%d decimals=%d want=\"%s\" got=\"%s\"", v, width,
-             decimals, want.c_str(), got.c_str());
+  FUZZ_CHECK(got == want, "x=%La width=%d decimals=%d want=\"%s\" got=\"%s\"", v, width, decimals, want.c_str(),
+             got.c_str());
   return 0;
 }

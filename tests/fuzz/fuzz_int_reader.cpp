@@ -86,9 +86,7 @@ std::optional<std::int32_t> ModelNumber(std::string_view token) {
 }
 
 // Bytes of the input the reader has consumed.
-std::size_t Consumed() {
-  return script.served - (platform::Input.end - platform::Input.pos);
-}
+std::size_t Consumed() { return script.served - (platform::Input.end - platform::Input.pos); }
 
 void ReadAll(const std::uint8_t* data, std::size_t size, std::size_t chunk) {
   script = Script{data, size, 0, chunk};
@@ -103,22 +101,18 @@ void ReadAll(const std::uint8_t* data, std::size_t size, std::size_t chunk) {
     const std::size_t start = pos;
     while (pos < size && !IsBlank(data[pos])) ++pos;
     const std::string_view token(reinterpret_cast<const char*>(data) + start, pos - start);
-    const std::optional<std::int32_t> want =
-        token.empty() ? std::optional<std::int32_t>(0) : ModelNumber(token);
+    const std::optional<std::int32_t> want = token.empty() ? std::optional<std::int32_t>(0) : ModelNumber(token);
 
     const std::int32_t got = platform::ReadInt32Item(platform::Input);
     const int error = platform::IOResult();
     if (want) {
-      FUZZ_CHECK(error == 0 && got == *want,
-                 "chunk=%zu token at %zu \"%.*s\": want %d, got %d error %d", chunk, start,
+      FUZZ_CHECK(error == 0 && got == *want, "chunk=%zu token at %zu \"%.*s\": want %d, got %d error %d", chunk, start,
                  static_cast<int>(token.size()), token.data(), *want, got, error);
     } else {
-      FUZZ_CHECK(error == kErrorInvalidNumber,
-                 "chunk=%zu token at %zu \"%.*s\": want error 106, got %d error %d", chunk,
-                 start, static_cast<int>(token.size()), token.data(), got, error);
+      FUZZ_CHECK(error == kErrorInvalidNumber, "chunk=%zu token at %zu \"%.*s\": want error 106, got %d error %d",
+                 chunk, start, static_cast<int>(token.size()), token.data(), got, error);
     }
-    FUZZ_CHECK(Consumed() == pos, "chunk=%zu after the token: at %zu, want %zu", chunk,
-               Consumed(), pos);
+    FUZZ_CHECK(Consumed() == pos, "chunk=%zu after the token: at %zu, want %zu", chunk, Consumed(), pos);
     if (token.empty()) return;
 
     while (pos < size && data[pos++] != '\n') {
@@ -126,8 +120,7 @@ void ReadAll(const std::uint8_t* data, std::size_t size, std::size_t chunk) {
     platform::SkipLineItem(platform::Input);
     const int skipError = platform::IOResult();
     FUZZ_CHECK(skipError == 0, "chunk=%zu line skip: error %d", chunk, skipError);
-    FUZZ_CHECK(Consumed() == pos, "chunk=%zu after the line end: at %zu, want %zu", chunk,
-               Consumed(), pos);
+    FUZZ_CHECK(Consumed() == pos, "chunk=%zu after the line end: at %zu, want %zu", chunk, Consumed(), pos);
   }
 }
 
@@ -137,8 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view whole(reinterpret_cast<const char*>(data), size);
   const std::optional<std::int32_t> want = ModelNumber(whole);
   const std::optional<std::int32_t> got = platform::ParseInt32(whole);
-  FUZZ_CHECK(want == got, "ParseInt32 of %zu bytes: want %s%d, got %s%d", size,
-             want ? "" : "none ", want.value_or(0), got ? "" : "none ", got.value_or(0));
+  FUZZ_CHECK(want == got, "ParseInt32 of %zu bytes: want %s%d, got %s%d", size, want ? "" : "none ", want.value_or(0),
+             got ? "" : "none ", got.value_or(0));
 
   platform::SetIo(platform::OsIo{RefusedCreate, ScriptedRead, RefusedWrite, RefusedClose});
   ReadAll(data, size, 128);

@@ -12,14 +12,14 @@
 
 // A violated property: the message on stderr, then abort(), which libFuzzer
 // reports as a crash and saves the input for.
-#define FUZZ_CHECK(condition, ...)                                        \
-  do {                                                                    \
-    if (!(condition)) {                                                   \
-      std::fprintf(stderr, "property violated: %s\n  ", #condition);      \
-      std::fprintf(stderr, __VA_ARGS__);                                  \
-      std::fputc('\n', stderr);                                           \
-      std::abort();                                                       \
-    }                                                                     \
+#define FUZZ_CHECK(condition, ...)                                   \
+  do {                                                               \
+    if (!(condition)) {                                              \
+      std::fprintf(stderr, "property violated: %s\n  ", #condition); \
+      std::fprintf(stderr, __VA_ARGS__);                             \
+      std::fputc('\n', stderr);                                      \
+      std::abort();                                                  \
+    }                                                                \
   } while (0)
 
 namespace fuzz {
@@ -92,8 +92,8 @@ inline void CheckAgainstX87(const unsigned char raw[10]) {
   std::memcpy(out, &y, 10);
   const Extended model = DecodeExtended(raw);
   const Extended x87 = DecodeExtended(out);
-  FUZZ_CHECK(model.kind == x87.kind, "x=%La class %d, x87's x*1=%La class %d", x,
-             static_cast<int>(model.kind), y, static_cast<int>(x87.kind));
+  FUZZ_CHECK(model.kind == x87.kind, "x=%La class %d, x87's x*1=%La class %d", x, static_cast<int>(model.kind), y,
+             static_cast<int>(x87.kind));
   if (model.kind == ExtKind::NaN) return;
   FUZZ_CHECK(model.negative == x87.negative, "x=%La x87's x*1=%La: sign", x, y);
   if (model.kind != ExtKind::Finite) return;

@@ -30,8 +30,8 @@ constexpr int kFractionBits = 39;
 
 std::string Hex(const Real48& r) {
   char text[16];
-  std::snprintf(text, sizeof text, "%02x%02x%02x%02x%02x%02x", r.bytes[5], r.bytes[4],
-                r.bytes[3], r.bytes[2], r.bytes[1], r.bytes[0]);
+  std::snprintf(text, sizeof text, "%02x%02x%02x%02x%02x%02x", r.bytes[5], r.bytes[4], r.bytes[3], r.bytes[2],
+                r.bytes[1], r.bytes[0]);
   return text;
 }
 
@@ -42,8 +42,8 @@ void Real48Value(mpq_t q, const Real48& r) {
   std::uint64_t fraction = 0;
   for (int i = 5; i >= 1; --i) fraction = fraction << 8 | r.bytes[i];
   const bool negative = (fraction >> kFractionBits) != 0;
-  const std::uint64_t mantissa =
-      std::uint64_t{1} << kFractionBits | (fraction & ((std::uint64_t{1} << kFractionBits) - 1));
+  const std::uint64_t mantissa = std::uint64_t{1} << kFractionBits |
+                                 (fraction & ((std::uint64_t{1} << kFractionBits) - 1));
   fuzz::SetScaled(q, mantissa, r.bytes[0] - kBias - kFractionBits);
   if (negative) mpq_neg(q, q);
 }
@@ -133,8 +133,7 @@ void CheckToExtended(const Real48& r) {
     fuzz::SetScaled(got, e.significand, e.exponent);
     if (e.negative) mpq_neg(got, got);
   }
-  const bool same = (e.kind == fuzz::ExtKind::Finite || e.kind == fuzz::ExtKind::Zero) &&
-                    mpq_equal(want, got) != 0;
+  const bool same = (e.kind == fuzz::ExtKind::Finite || e.kind == fuzz::ExtKind::Zero) && mpq_equal(want, got) != 0;
   mpq_clears(want, got, nullptr);
   FUZZ_CHECK(same, "Real48ToExtended a=%s got=%La", Hex(r).c_str(), x);
 }
@@ -194,15 +193,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         want = Round(exact);
       }
       got = platform::TryReal48FromExtended(v);
-      FUZZ_CHECK(Same(want, got), "from extended x=%La want=%s/%d got=%s/%d", v,
-                 Hex(want.value).c_str(), want.error, Hex(got.value).c_str(), got.error);
+      FUZZ_CHECK(Same(want, got), "from extended x=%La want=%s/%d got=%s/%d", v, Hex(want.value).c_str(), want.error,
+                 Hex(got.value).c_str(), got.error);
       mpq_clears(x, y, exact, nullptr);
       return 0;
     }
   }
   mpq_clears(x, y, exact, nullptr);
-  FUZZ_CHECK(Same(want, got), "%s a=%s b=%s want=%s/%d got=%s/%d", name, Hex(a).c_str(),
-             Hex(b).c_str(), Hex(want.value).c_str(), want.error, Hex(got.value).c_str(),
-             got.error);
+  FUZZ_CHECK(Same(want, got), "%s a=%s b=%s want=%s/%d got=%s/%d", name, Hex(a).c_str(), Hex(b).c_str(),
+             Hex(want.value).c_str(), want.error, Hex(got.value).c_str(), got.error);
   return 0;
 }

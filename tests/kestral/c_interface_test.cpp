@@ -33,16 +33,23 @@ struct Unary {
 // Arguments inside every function's domain, so that each result is a number
 // and a wrong function, or a result rounded on its way, shows.
 const Unary kUnary[] = {
-    {"LN", kestral::LN, kestral_ln},          {"LOG", kestral::LOG, kestral_log},
+    {"LN", kestral::LN, kestral_ln},
+    {"LOG", kestral::LOG, kestral_log},
     {"Two2TheX", kestral::Two2TheX, kestral_two2thex},
-    {"EXP", kestral::EXP, kestral_exp},       {"Ten2TheX", kestral::Ten2TheX, kestral_ten2thex},
-    {"TAN", kestral::TAN, kestral_tan},       {"SIN", kestral::SIN, kestral_sin},
-    {"COS", kestral::COS, kestral_cos},       {"ARCTAN", kestral::ARCTAN, kestral_arctan},
+    {"EXP", kestral::EXP, kestral_exp},
+    {"Ten2TheX", kestral::Ten2TheX, kestral_ten2thex},
+    {"TAN", kestral::TAN, kestral_tan},
+    {"SIN", kestral::SIN, kestral_sin},
+    {"COS", kestral::COS, kestral_cos},
+    {"ARCTAN", kestral::ARCTAN, kestral_arctan},
     {"ARCSIN", kestral::ARCSIN, kestral_arcsin},
     {"ARCCOS", kestral::ARCCOS, kestral_arccos},
-    {"CEIL", kestral::CEIL, kestral_ceil},    {"FLOOR", kestral::FLOOR, kestral_floor},
-    {"COSH", kestral::COSH, kestral_cosh},    {"SINH", kestral::SINH, kestral_sinh},
-    {"TANH", kestral::TANH, kestral_tanh},    {"ASINH", kestral::ASINH, kestral_asinh},
+    {"CEIL", kestral::CEIL, kestral_ceil},
+    {"FLOOR", kestral::FLOOR, kestral_floor},
+    {"COSH", kestral::COSH, kestral_cosh},
+    {"SINH", kestral::SINH, kestral_sinh},
+    {"TANH", kestral::TANH, kestral_tanh},
+    {"ASINH", kestral::ASINH, kestral_asinh},
     {"ATANH", kestral::ATANH, kestral_atanh},
 };
 const double kUnaryArguments[] = {0.3, -0.7, 0.0625};

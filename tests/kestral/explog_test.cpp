@@ -20,8 +20,8 @@
 
 namespace {
 
-using x87::SameExtended;
 using sweep::Draws;
+using x87::SameExtended;
 
 using Fn = long double (*)(double x, double y);
 using OracleFn = oracle::Exact (*)(double x, double y);
@@ -36,7 +36,6 @@ long double Expo(double x, double y) { return kestral::Expo(x, y); }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
 
 std::string Line(double x, double y, long double want, long double got) {
   char line[160];
@@ -212,7 +211,6 @@ TEST_P(ExpLogTest, StickyFlagsBeforeTheCallDoNotTrap) {
 constexpr std::uint64_t kSeed = 0x5EEDC0DE12345678;
 constexpr int kPoints = 4000;
 
-
 struct Accuracy {
   const char* name;
   Fn fn;
@@ -253,8 +251,8 @@ TEST_P(ExpLogTest, AccuracyOverTheRowRange) {
       worst_double = std::fmax(worst_double, ed);
       worst_extended = std::fmax(worst_extended, ee);
       if ((ed > c.double_ulps || ee > c.extended_ulps) && ++failures <= 5) {
-        ADD_FAILURE() << c.name << ": " << Line(x, y, want.ToLongDouble(), got) << " (" << ed << " double ulps, "
-                      << ee << " extended)";
+        ADD_FAILURE() << c.name << ": " << Line(x, y, want.ToLongDouble(), got) << " (" << ed << " double ulps, " << ee
+                      << " extended)";
       }
     }
     std::printf("%-9s worst %.3f double ulps, %.1f extended ulps\n", c.name, worst_double, worst_extended);
@@ -265,10 +263,23 @@ TEST_P(ExpLogTest, AccuracyOverTheRowRange) {
 // nearest integer ties, and the neighbours of integers, where the floor of
 // the compatible path changes.
 TEST_P(ExpLogTest, Two2TheXAtTheEdgesOfTheFraction) {
-  const double edges[] = {-99.5, -2.5, -1.5, -0.5, 0.5, 1.5, 2.5, 99.5,
-                          std::nextafter(1.0, 0.0), std::nextafter(1.0, 2.0), std::nextafter(-1.0, 0.0),
-                          std::nextafter(-1.0, -2.0), std::nextafter(0.0, -1.0), 0x1p-60, -0x1p-60,
-                          std::nextafter(-50.0, 0.0), std::nextafter(50.0, 0.0)};
+  const double edges[] = {-99.5,
+                          -2.5,
+                          -1.5,
+                          -0.5,
+                          0.5,
+                          1.5,
+                          2.5,
+                          99.5,
+                          std::nextafter(1.0, 0.0),
+                          std::nextafter(1.0, 2.0),
+                          std::nextafter(-1.0, 0.0),
+                          std::nextafter(-1.0, -2.0),
+                          std::nextafter(0.0, -1.0),
+                          0x1p-60,
+                          -0x1p-60,
+                          std::nextafter(-50.0, 0.0),
+                          std::nextafter(50.0, 0.0)};
   for (double x : edges) {
     long double got = kestral::Two2TheX(x);
     oracle::Exact want = oracle::Exp2(x);

@@ -22,15 +22,14 @@
 
 namespace {
 
-using x87::SameExtended;
 using sweep::Draws;
+using x87::SameExtended;
 
 using Fn = long double (*)(double);
 using OracleFn = oracle::Exact (*)(double);
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr long double kInf = std::numeric_limits<long double>::infinity();
-
 
 std::string Line(double x, long double want, long double got) {
   char line[128];
@@ -107,7 +106,7 @@ struct Call {
 };
 
 const Call kCalls[] = {
-    {"SINH", kestral::SINH, 1.5},   {"COSH", kestral::COSH, -2.25}, {"TANH", kestral::TANH, 0.75},
+    {"SINH", kestral::SINH, 1.5},    {"COSH", kestral::COSH, -2.25}, {"TANH", kestral::TANH, 0.75},
     {"ASINH", kestral::ASINH, -2.5}, {"ACOSH", kestral::ACOSH, 3.0}, {"ATANH", kestral::ATANH, 0.3},
 };
 
@@ -167,16 +166,15 @@ TEST_P(HyperbolicTest, StickyFlagsBeforeTheCallDoNotTrap) {
 constexpr std::uint64_t kSeed = 0x5EEDC0DE12345678;
 constexpr int kPoints = 4000;
 
-
 struct Accuracy {
   const char* name;
   Fn fn;
   OracleFn exact;
-  double scale, offset;      // x = R * scale + offset, the row's rule
-  double double_ulps;        // bound of the result rounded to double
-  double extended_ulps;      // bound of the extended result
-  double loss_lo, loss_hi;   // where a cancellation costs relative accuracy,
-  double loss_abs;           // the absolute error bound that holds there
+  double scale, offset;     // x = R * scale + offset, the row's rule
+  double double_ulps;       // bound of the result rounded to double
+  double extended_ulps;     // bound of the extended result
+  double loss_lo, loss_hi;  // where a cancellation costs relative accuracy,
+  double loss_abs;          // the absolute error bound that holds there
 };
 
 // Bounds: the measured maxima over both paths, rounded up a little.
@@ -223,8 +221,8 @@ TEST_P(HyperbolicTest, AccuracyOverTheRowRange) {
       }
       if (!ok && ++failures <= 5) ADD_FAILURE() << c.name << ": " << Line(x, want.ToLongDouble(), got);
     }
-    std::printf("%-6s worst %.3f double ulps, %.1f extended ulps; %a absolute where cancelling\n", c.name,
-                worst_double, worst_extended, worst_abs);
+    std::printf("%-6s worst %.3f double ulps, %.1f extended ulps; %a absolute where cancelling\n", c.name, worst_double,
+                worst_extended, worst_abs);
   }
 }
 

@@ -78,16 +78,16 @@ TEST_P(InvTrigTest, SingleArgumentSpecialValues) {
     double x, want;
   };
   const Case cases[] = {
-      {"ARCTAN", ARCTAN, 0.0, 0.0},          {"ARCTAN", ARCTAN, -0.0, -0.0},
-      {"ARCTAN", ARCTAN, 1.0, kPiOver4},     {"ARCTAN", ARCTAN, -1.0, -kPiOver4},
-      {"ARCTAN", ARCTAN, 1e300, kPiOver2},   {"ARCSIN", ARCSIN, 0.0, 0.0},
-      {"ARCSIN", ARCSIN, -0.0, -0.0},        {"ARCSIN", ARCSIN, 0.5, 0.5235987755982989},
-      {"ARCCOS", ARCCOS, 1.0, 0.0},          {"ARCCOS", ARCCOS, -1.0, kPi},
+      {"ARCTAN", ARCTAN, 0.0, 0.0},        {"ARCTAN", ARCTAN, -0.0, -0.0},
+      {"ARCTAN", ARCTAN, 1.0, kPiOver4},   {"ARCTAN", ARCTAN, -1.0, -kPiOver4},
+      {"ARCTAN", ARCTAN, 1e300, kPiOver2}, {"ARCSIN", ARCSIN, 0.0, 0.0},
+      {"ARCSIN", ARCSIN, -0.0, -0.0},      {"ARCSIN", ARCSIN, 0.5, 0.5235987755982989},
+      {"ARCCOS", ARCCOS, 1.0, 0.0},        {"ARCCOS", ARCCOS, -1.0, kPi},
   };
   for (const Case& c : cases) {
     const double got = static_cast<double>(c.f(c.x));
     EXPECT_EQ(Bits(got), Bits(c.want)) << c.name << std::hexfloat << " x=" << c.x << " want=" << c.want
-                                        << " got=" << got;
+                                       << " got=" << got;
   }
 }
 
@@ -100,8 +100,10 @@ TEST_P(InvTrigTest, StoredConstantsComeBackUnchanged) {
     double want;
   };
   const Case cases[] = {
-      {"ARCSIN(1)", ARCSIN(1.0), kPiOver2},       {"ARCSIN(-1)", ARCSIN(-1.0), -kPiOver2},
-      {"ARCCOS(0)", ARCCOS(0.0), kPiOver2},       {"ARCCOS(-0)", ARCCOS(-0.0), kPiOver2},
+      {"ARCSIN(1)", ARCSIN(1.0), kPiOver2},
+      {"ARCSIN(-1)", ARCSIN(-1.0), -kPiOver2},
+      {"ARCCOS(0)", ARCCOS(0.0), kPiOver2},
+      {"ARCCOS(-0)", ARCCOS(-0.0), kPiOver2},
       {"ArcTangent(1, -1e-300)", ArcTangent(1.0, -1e-300), kTwoPi},
   };
   for (const Case& c : cases) {
@@ -137,9 +139,9 @@ TEST_P(InvTrigTest, AtanRatioBranchChangesNearRootHalf) {
     bool direct;  // FPATAN of the ratio itself
   };
   const Case cases[] = {
-      {"ARCSIN", ARCSIN, 0.70710678, true},  {"ARCSIN", ARCSIN, root_half, false}, {"ARCSIN", ARCSIN, 0.9, false},
-      {"ARCSIN", ARCSIN, 0.3, true},         {"ARCCOS", ARCCOS, 0.70710678, false}, {"ARCCOS", ARCCOS, root_half, true},
-      {"ARCCOS", ARCCOS, 0.99, true},        {"ARCTAN", ARCTAN, 0.999, true},        {"ARCTAN", ARCTAN, 1.001, false},
+      {"ARCSIN", ARCSIN, 0.70710678, true}, {"ARCSIN", ARCSIN, root_half, false},  {"ARCSIN", ARCSIN, 0.9, false},
+      {"ARCSIN", ARCSIN, 0.3, true},        {"ARCCOS", ARCCOS, 0.70710678, false}, {"ARCCOS", ARCCOS, root_half, true},
+      {"ARCCOS", ARCCOS, 0.99, true},       {"ARCTAN", ARCTAN, 0.999, true},       {"ARCTAN", ARCTAN, 1.001, false},
       {"ARCTAN", ARCTAN, 50.0, false},
   };
   for (const Case& c : cases) {
@@ -150,8 +152,8 @@ TEST_P(InvTrigTest, AtanRatioBranchChangesNearRootHalf) {
       direct = c.f(c.x);
     }
     if (c.direct) {
-      EXPECT_TRUE(SameExtended(compat, direct)) << c.name << std::hexfloat << " x=" << c.x << " want=" << direct
-                                                << " got=" << compat;
+      EXPECT_TRUE(SameExtended(compat, direct))
+          << c.name << std::hexfloat << " x=" << c.x << " want=" << direct << " got=" << compat;
     } else {
       EXPECT_GT(std::fabs(compat - direct), 0x1p-60L) << c.name << std::hexfloat << " x=" << c.x;
     }
@@ -210,10 +212,26 @@ TEST_P(InvTrigTest, LeavesOnlyTheResultWithinTwoRegisters) {
     void (*call)();
   };
   const Case cases[] = {
-      {"ARCTAN", [] { volatile long double r = ARCTAN(g_x); (void)r; }},
-      {"ArcTangent", [] { volatile long double r = ArcTangent(g_x, g_y); (void)r; }},
-      {"ARCSIN", [] { volatile long double r = ARCSIN(g_x); (void)r; }},
-      {"ARCCOS", [] { volatile long double r = ARCCOS(g_x); (void)r; }},
+      {"ARCTAN",
+       [] {
+         volatile long double r = ARCTAN(g_x);
+         (void)r;
+       }},
+      {"ArcTangent",
+       [] {
+         volatile long double r = ArcTangent(g_x, g_y);
+         (void)r;
+       }},
+      {"ARCSIN",
+       [] {
+         volatile long double r = ARCSIN(g_x);
+         (void)r;
+       }},
+      {"ARCCOS",
+       [] {
+         volatile long double r = ARCCOS(g_x);
+         (void)r;
+       }},
   };
   const double points[][2] = {{0.6, -0.3}, {-0.9, 0.2}, {0.0, -0.0}, {1.0, 1.0}, {-1.0, 0.0}};
   for (const auto& pt : points) {

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +31,6 @@ using x87::SameExtended;
 using namespace kestral;
 
 // --- Bit patterns ------------------------------------------------------------
-
 
 long double Extended(std::uint16_t sign_exponent, std::uint64_t significand) {
   long double v = 0;
@@ -186,13 +185,9 @@ struct ModfCase {
 };
 
 const ModfCase kModfCases[] = {
-    {2.75, 0.75L, 2.0},
-    {-2.75, -0.75L, -2.0},
-    {-2.0, 0.0L, -2.0},     // -2 - (-2) is +0 under rounding to nearest
-    {-0.25, -0.25L, -0.0},  // the integer part toward zero keeps the sign
-    {0.25, 0.25L, 0.0},
-    {1e300, 0.0L, 1e300},
-    {-kInf, kIndefinite, -kInf},  // -inf - (-inf)
+    {2.75, 0.75L, 2.0},    {-2.75, -0.75L, -2.0}, {-2.0, 0.0L, -2.0},  // -2 - (-2) is +0 under rounding to nearest
+    {-0.25, -0.25L, -0.0},                                             // the integer part toward zero keeps the sign
+    {0.25, 0.25L, 0.0},    {1e300, 0.0L, 1e300},  {-kInf, kIndefinite, -kInf},  // -inf - (-inf)
 };
 
 TEST_P(Rounding, ModfSplitsIntegerAndFraction) {
@@ -213,14 +208,11 @@ struct PolyCase {
 
 TEST_P(Rounding, PolyEvaluatesByHorner) {
   const PolyCase cases[] = {
-      {2, 2, {1, 0, 3}, 13.0L},
-      {0.5, 3, {0, 0, 0, 8}, 1.0L},
-      {-1, 6, {1, 1, 1, 1, 1, 1, 1}, 1.0L},
-      {1e300, 0, {5}, 5.0L},    // degree 0: c[0] whatever x is
-      {7, 0, {-0.0}, 0.0L},     // 0 + c[0]: the sum starts from +0
-      {3, -1, {4}, 4.0L},       // a negative degree counts as 0
-      {kInf, 1, {0, 1}, kInf},
-      {0x1p600, 2, {0, 0, 1}, 0x1p1200L},  // x^2 beyond Double, held in extended
+      {2, 2, {1, 0, 3}, 13.0L}, {0.5, 3, {0, 0, 0, 8}, 1.0L},       {-1, 6, {1, 1, 1, 1, 1, 1, 1}, 1.0L},
+      {1e300, 0, {5}, 5.0L},                                         // degree 0: c[0] whatever x is
+      {7, 0, {-0.0}, 0.0L},                                          // 0 + c[0]: the sum starts from +0
+      {3, -1, {4}, 4.0L},                                            // a negative degree counts as 0
+      {kInf, 1, {0, 1}, kInf},  {0x1p600, 2, {0, 0, 1}, 0x1p1200L},  // x^2 beyond Double, held in extended
   };
   for (const auto& c : cases) {
     long double got = POLY(c.x, c.n, c.c.data());
@@ -242,16 +234,11 @@ double g_ip;
 const double kCoef[7] = {0.1, 2.1, 4.1, 6.1, 8.1, 10.1, 12.1};
 
 const Call kCalls[] = {
-    {"CEIL", [] { g_sink = CEIL(g_x); }},
-    {"FLOOR", [] { g_sink = FLOOR(g_x); }},
-    {"FMOD", [] { g_sink = FMOD(g_x, 0.5); }},
-    {"FREXP", [] { g_sink = FREXP(g_x, g_e); }},
-    {"FREXP(0)", [] { g_sink = FREXP(0.0, g_e); }},
-    {"HYPOT", [] { g_sink = HYPOT(g_x, 3.0); }},
-    {"LDEXP", [] { g_sink = LDEXP(g_x, 7); }},
-    {"MODF", [] { g_sink = MODF(g_x, g_ip); }},
-    {"POLY", [] { g_sink = POLY(g_x, 6, kCoef); }},
-    {"POLY(n=0)", [] { g_sink = POLY(g_x, 0, kCoef); }},
+    {"CEIL", [] { g_sink = CEIL(g_x); }},           {"FLOOR", [] { g_sink = FLOOR(g_x); }},
+    {"FMOD", [] { g_sink = FMOD(g_x, 0.5); }},      {"FREXP", [] { g_sink = FREXP(g_x, g_e); }},
+    {"FREXP(0)", [] { g_sink = FREXP(0.0, g_e); }}, {"HYPOT", [] { g_sink = HYPOT(g_x, 3.0); }},
+    {"LDEXP", [] { g_sink = LDEXP(g_x, 7); }},      {"MODF", [] { g_sink = MODF(g_x, g_ip); }},
+    {"POLY", [] { g_sink = POLY(g_x, 6, kCoef); }}, {"POLY(n=0)", [] { g_sink = POLY(g_x, 0, kCoef); }},
 };
 
 TEST_P(Rounding, ControlWordIsTheCallersAfterEveryCall) {
@@ -300,8 +287,9 @@ TEST_P(Rounding, StaysWithinItsRegisterBudget) {
     int registers;
   };
   const Budget budgets[] = {
-      {kCalls[0], 1}, {kCalls[1], 1}, {kCalls[2], 2}, {kCalls[3], 2}, {kCalls[4], 1},
-      {kCalls[5], 2}, {kCalls[6], 2}, {kCalls[8], Is387() ? 1 : 2}, {kCalls[9], 1},
+      {kCalls[0], 1}, {kCalls[1], 1}, {kCalls[2], 2}, {kCalls[3], 2},
+      {kCalls[4], 1}, {kCalls[5], 2}, {kCalls[6], 2}, {kCalls[8], Is387() ? 1 : 2},
+      {kCalls[9], 1},
   };
   for (const auto& b : budgets) {
     EXPECT_EQ(x87::StatusAfterCallWithFreeRegisters(b.registers, b.call.run) & x87::kStackFault, 0)
@@ -361,7 +349,9 @@ constexpr int kPoints = 4000;
 // A draw from [0, 1) with 53 random bits.
 class Draws {
  public:
-  explicit Draws(std::uint64_t seed) : gen_(seed) { std::printf("seed=%#llx\n", static_cast<unsigned long long>(seed)); }
+  explicit Draws(std::uint64_t seed) : gen_(seed) {
+    std::printf("seed=%#llx\n", static_cast<unsigned long long>(seed));
+  }
   double R() { return static_cast<double>(gen_() >> 11) * 0x1p-53; }
   double Symmetric100() { return R() * 200.0 - 100.0; }
 

@@ -55,7 +55,11 @@ struct Function {
   double lo, hi, ylo = 0, yhi = 0;
 };
 
-#define ONE(EXPR) [](const Args& a, Out& o) { (void)a; o.r = (EXPR); }
+#define ONE(EXPR)             \
+  [](const Args& a, Out& o) { \
+    (void)a;                  \
+    o.r = (EXPR);             \
+  }
 
 const Function kFunctions[] = {
     {"LN", ONE(k::LN(a.x)), 0, 1e6},
@@ -100,8 +104,7 @@ constexpr int kRounds = 40;  // passes of each thread over all functions and arg
 std::array<std::uint16_t, kThreads> CallerWords() {
   std::array<std::uint16_t, kThreads> words{};
   const std::uint16_t variants[] = {0x037F, 0x027F, 0x007F, 0x137F};
-  for (int i = 0; i < kThreads; ++i)
-    words[i] = static_cast<std::uint16_t>(variants[i / 4] | (i % 4) << 10);
+  for (int i = 0; i < kThreads; ++i) words[i] = static_cast<std::uint16_t>(variants[i / 4] | (i % 4) << 10);
   return words;
 }
 

@@ -36,7 +36,6 @@ constexpr std::uint64_t kSeed = 0x5EED7121;  // printed by every sampled test
 
 std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
-
 // pi as FLDPI loads it (64-bit significand, rounded to nearest) and the
 // 66-bit pi that the 80387's own reduction uses.
 const long double kPi64 = 0xC.90FDAA22168C235p-2L;
@@ -97,8 +96,8 @@ TEST_P(TrigTest, ZerosGiveExactValues) {
     double want387, want287;
   };
   const Case cases[] = {
-      {"SIN", SIN, 0.0, 0.0, 0.0},   {"SIN", SIN, -0.0, -0.0, 0.0}, {"COS", COS, 0.0, 1.0, 1.0},
-      {"COS", COS, -0.0, 1.0, 1.0},  {"TAN", TAN, 0.0, 0.0, 0.0},   {"TAN", TAN, -0.0, -0.0, 0.0},
+      {"SIN", SIN, 0.0, 0.0, 0.0},  {"SIN", SIN, -0.0, -0.0, 0.0}, {"COS", COS, 0.0, 1.0, 1.0},
+      {"COS", COS, -0.0, 1.0, 1.0}, {"TAN", TAN, 0.0, 0.0, 0.0},   {"TAN", TAN, -0.0, -0.0, 0.0},
   };
   for (const Case& c : cases) {
     const double got = static_cast<double>(c.f(c.x));
@@ -116,7 +115,8 @@ TEST_P(TrigTest, NearestPiOver2FallsInOctantOne) {
   const long double theta = kPi64 / 2 - x;  // exact: both lie in [1, 2)
   const long double cos_got = COS(x), tan_got = TAN(x), sin_got = SIN(x);
   EXPECT_LE(std::fabs(cos_got - theta), 0x1p-64L * theta) << std::hexfloat << "want=" << theta << " got=" << cos_got;
-  EXPECT_LE(std::fabs(tan_got - 1 / theta), 0x1p-62L / theta) << std::hexfloat << "want=" << 1 / theta << " got=" << tan_got;
+  EXPECT_LE(std::fabs(tan_got - 1 / theta), 0x1p-62L / theta)
+      << std::hexfloat << "want=" << 1 / theta << " got=" << tan_got;
   EXPECT_EQ(sin_got, 1.0L);
   // The true cos x differs by (pi64 - pi) / 2, about 2.5e-20: theta is
   // 4e-4 too large, the cost of the 64-bit pi.
@@ -187,7 +187,8 @@ TEST_P(TrigTest, AccuracyOverBenchmarkRange) {
       worst_d = std::max(worst_d, ed);
       worst_e = std::max(worst_e, ee);
       ASSERT_LE(ed, 0.51) << f.name << std::hexfloat << " x=" << x << " want=" << want.ToLongDouble() << " got=" << got;
-      ASSERT_LE(ee, extended_bound) << f.name << std::hexfloat << " x=" << x << " want=" << want.ToLongDouble() << " got=" << got;
+      ASSERT_LE(ee, extended_bound) << f.name << std::hexfloat << " x=" << x << " want=" << want.ToLongDouble()
+                                    << " got=" << got;
       if (f.lib != TAN) {
         oracle::Exact plain, arg(x);
         f.exact(plain.get(), arg.get(), MPFR_RNDN);
@@ -281,9 +282,24 @@ TEST_P(TrigTest, StaysWithinRegisterBudget) {
     int budget387, budget287;
   };
   const Case cases[] = {
-      {"TAN", [] { volatile long double r = TAN(g_arg); (void)r; }, 2, 2},
-      {"SIN", [] { volatile long double r = SIN(g_arg); (void)r; }, 1, 3},
-      {"COS", [] { volatile long double r = COS(g_arg); (void)r; }, 1, 3},
+      {"TAN",
+       [] {
+         volatile long double r = TAN(g_arg);
+         (void)r;
+       },
+       2, 2},
+      {"SIN",
+       [] {
+         volatile long double r = SIN(g_arg);
+         (void)r;
+       },
+       1, 3},
+      {"COS",
+       [] {
+         volatile long double r = COS(g_arg);
+         (void)r;
+       },
+       1, 3},
       {"SINCOS", [] { SINCOS(g_arg, g_sine, g_cosine); }, 2, 4},
   };
   for (double x : {0.7, 2.0, -5.5, 0.0}) {

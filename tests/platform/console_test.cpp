@@ -272,7 +272,8 @@ TEST(ConsolePipes, StopSignalEndsTheProgramWhileTheScreenTakesNothing) {
       close(in[0]);
       out.CloseWriter();
       const Deadline ready = After(kBound);
-      while (!(support::Catches(pid, {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) && support::Sleeping(pid)) && MillisLeft(ready) > 0)
+      while (!(support::Catches(pid, {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) && support::Sleeping(pid)) &&
+             MillisLeft(ready) > 0)
         poll(nullptr, 0, 1);
       kill(pid, signo);
 
@@ -314,7 +315,8 @@ TEST(ConsolePipes, StopSignalEndsAWriteCutShort) {
     }
     close(out[1]);
     const Deadline ready = After(kBound);
-    while (!(support::Catches(pid, {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) && support::Sleeping(pid)) && MillisLeft(ready) > 0)
+    while (!(support::Catches(pid, {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) && support::Sleeping(pid)) &&
+           MillisLeft(ready) > 0)
       poll(nullptr, 0, 1);
     kill(pid, signo);
 

@@ -94,8 +94,8 @@ std::string ErrorReport(int code) {
 }
 
 bool SameRegisters(const Registers& a, const Registers& b) {
-  return a.ax == b.ax && a.bx == b.bx && a.cx == b.cx && a.dx == b.dx && a.bp == b.bp && a.si == b.si &&
-         a.di == b.di && a.ds == b.ds && a.es == b.es && a.flags == b.flags;
+  return a.ax == b.ax && a.bx == b.bx && a.cx == b.cx && a.dx == b.dx && a.bp == b.bp && a.si == b.si && a.di == b.di &&
+         a.ds == b.ds && a.es == b.es && a.flags == b.flags;
 }
 
 TEST_F(DosTest, ServicesThatDoNotExistChangeNothing) {
@@ -203,9 +203,7 @@ TEST_F(DosTest, FailedKeyReadIsARuntimeError) {
   for (const Case& c : cases) {
     script.reads = {Fail(c.err)};
     Registers r = Regs(0x0800);
-    EXPECT_EXIT(Intr(0x21, r), ::testing::ExitedWithCode(c.code),
-                ErrorReport(c.code))
-        << "errno=" << c.err;
+    EXPECT_EXIT(Intr(0x21, r), ::testing::ExitedWithCode(c.code), ErrorReport(c.code)) << "errno=" << c.err;
   }
 }
 

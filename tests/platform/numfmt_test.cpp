@@ -25,25 +25,25 @@ struct FixedCase {
   const char* want;
 };
 const FixedCase kFixed[] = {
-    {0.125L, 6, 2, "  0.13"},             // exact tie: away from zero, not to even
+    {0.125L, 6, 2, "  0.13"},  // exact tie: away from zero, not to even
     {-0.125L, 6, 2, " -0.13"},
     {0.375L, 0, 2, "0.38"},
-    {2.675, 6, 2, "  2.67"},              // the double lies below 2.675
-    {1.115, 6, 2, "  1.11"},              // the double lies below 1.115
-    {1.115L, 6, 2, "  1.12"},             // the extended lies above it
-    {-0.001L, 6, 2, " -0.00"},            // negative, rounds to zero: keeps its sign
-    {-0.0L, 6, 2, "  0.00"},              // negative zero is zero
+    {2.675, 6, 2, "  2.67"},    // the double lies below 2.675
+    {1.115, 6, 2, "  1.11"},    // the double lies below 1.115
+    {1.115L, 6, 2, "  1.12"},   // the extended lies above it
+    {-0.001L, 6, 2, " -0.00"},  // negative, rounds to zero: keeps its sign
+    {-0.0L, 6, 2, "  0.00"},    // negative zero is zero
     {0.0L, 6, 2, "  0.00"},
     {0.004999L, 6, 2, "  0.00"},
-    {0.005L, 6, 2, "  0.00"},             // the extended lies below 0.005
-    {1234.5L, 6, 2, "1234.50"},           // widened past the field, never cut
-    {-99.995L, 6, 2, "-100.00"},          // widened by the carry
+    {0.005L, 6, 2, "  0.00"},     // the extended lies below 0.005
+    {1234.5L, 6, 2, "1234.50"},   // widened past the field, never cut
+    {-99.995L, 6, 2, "-100.00"},  // widened by the carry
     {999.999L, 6, 2, "1000.00"},
-    {3.7L, 6, 0, "     4"},               // no point without decimals
+    {3.7L, 6, 0, "     4"},  // no point without decimals
     {2.5L, 0, 0, "3"},
     {-2.5L, 0, 0, "-3"},
-    {0.5L, 3, -1, "  1"},                 // negative decimals write no point
-    {1.0L, -5, 2, "1.00"},                // no padding for a width below 1
+    {0.5L, 3, -1, "  1"},   // negative decimals write no point
+    {1.0L, -5, 2, "1.00"},  // no padding for a width below 1
     {1.0L, 10, 5, "   1.00000"},
     {kInf, 6, 2, "   INF"},
     {-kInf, 6, 2, "  -INF"},
@@ -59,8 +59,7 @@ const FixedCase kFixed[] = {
 TEST(FormatFixed, RoundsHalfAwayFromTheExactValue) {
   for (const FixedCase& c : kFixed) {
     EXPECT_EQ(FormatFixed(c.v, c.width, c.decimals), c.want)
-        << "x=" << std::hexfloat << static_cast<double>(c.v) << " width=" << c.width
-        << " decimals=" << c.decimals;
+        << "x=" << std::hexfloat << static_cast<double>(c.v) << " width=" << c.width << " decimals=" << c.decimals;
   }
 }
 
@@ -114,17 +113,15 @@ TEST(FormatFixed, AgreesWithExactPrintfOffTies) {
   for (int i = 0; i < 20000; ++i) {
     const int decimals = static_cast<int>(rng() % 30);
     const int exponent = static_cast<int>(rng() % 200) - 120;
-    const long double v = std::ldexp(static_cast<long double>(rng()), exponent - 63) *
-                          (rng() % 2 == 0 ? 1 : -1);
+    const long double v = std::ldexp(static_cast<long double>(rng()), exponent - 63) * (rng() % 2 == 0 ? 1 : -1);
     const long double scaled = std::ldexp(v, decimals + 1);
     if (scaled == std::floor(scaled)) continue;
     char want[512];
     std::snprintf(want, sizeof want, "%.*Lf", decimals, v);
     // printf keeps a "-0.00" only from the sign; ours from the value: same
     // here, since v is never zero.
-    ASSERT_EQ(FormatFixed(v, 0, decimals), want) << "x=" << std::hexfloat
-                                                 << static_cast<double>(v) << " decimals="
-                                                 << decimals;
+    ASSERT_EQ(FormatFixed(v, 0, decimals), want)
+        << "x=" << std::hexfloat << static_cast<double>(v) << " decimals=" << decimals;
     ++checked;
   }
   EXPECT_GT(checked, 10000);
@@ -170,8 +167,7 @@ TEST(Cp437ToUtf8, FrameAndControlCharacters) {
   EXPECT_EQ(Cp437ToUtf8("\xC9\xCD\xBB"), "╔═╗");
   EXPECT_EQ(Cp437ToUtf8("\xBA \xBA"), "║ ║");
   EXPECT_EQ(Cp437ToUtf8("\xC8\xCD\xBC"), "╚═╝");
-  EXPECT_EQ(Cp437ToUtf8(std::string_view("\r\n\x1B[H\x00\x7F", 7)),
-            std::string_view("\r\n\x1B[H\x00\x7F", 7));
+  EXPECT_EQ(Cp437ToUtf8(std::string_view("\r\n\x1B[H\x00\x7F", 7)), std::string_view("\r\n\x1B[H\x00\x7F", 7));
   EXPECT_EQ(Cp437ToUtf8("KESTRAL 1.0"), "KESTRAL 1.0");
 }
 
@@ -181,8 +177,8 @@ TEST(Cp437ToUtf8, UpperHalfRows) {
     unsigned char first;
     const char* glyphs;
   } rows[] = {
-      {0x80, "ÇüéâäàåçêëèïîìÄÅ"}, {0x90, "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"}, {0xA0, "áíóúñÑªº¿⌐¬½¼¡«»"},
-      {0xB0, "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"}, {0xC0, "└┴┬├─┼╞╟╚╔╩╦╠═╬╧"}, {0xD0, "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"},
+      {0x80, "ÇüéâäàåçêëèïîìÄÅ"}, {0x90, "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"},      {0xA0, "áíóúñÑªº¿⌐¬½¼¡«»"},
+      {0xB0, "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"}, {0xC0, "└┴┬├─┼╞╟╚╔╩╦╠═╬╧"},      {0xD0, "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"},
       {0xE0, "αßΓπΣσµτΦΘΩδ∞φε∩"}, {0xF0, "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0"},
   };
   for (const auto& row : rows) {

@@ -133,8 +133,8 @@ TEST_F(PcTest, LatchedCountAfterProgramming) {
       {0x14, 100, 10, 90, 90},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << "control=" << int{c.control} << " count=" << c.count
-                                    << std::dec << " elapsed=" << c.elapsed);
+    SCOPED_TRACE(testing::Message() << std::hex << "control=" << int{c.control} << " count=" << c.count << std::dec
+                                    << " elapsed=" << c.elapsed);
     outb(kCtl, c.control);
     outb(kCh0, static_cast<std::uint8_t>(c.count & 0xFF));
     if ((c.control & 0x30) == 0x30) outb(kCh0, static_cast<std::uint8_t>(c.count >> 8));
@@ -191,7 +191,7 @@ TEST_F(PcTest, Irq0AroundAWrap) {
     std::uint16_t count;
   };
   const Case cases[] = {
-      {false, -1, false, false, 0x0001}, {false, 0, true, false, 0x0000}, {false, 1, true, false, 0xFFFF},
+      {false, -1, false, false, 0x0001}, {false, 0, true, false, 0x0000},  {false, 1, true, false, 0xFFFF},
       {false, 300, true, false, 0xFED4}, {true, -1, false, false, 0x0001}, {true, 0, true, false, 0x0000},
       {true, 1, false, true, 0xFFFF},
   };
@@ -352,12 +352,12 @@ TEST(InputClock, NanosecondsConvertExactly) {
   };
   const Case cases[] = {
       {0, 0},
-      {838, 0},                          // one input clock is 838.0953... ns
+      {838, 0},  // one input clock is 838.0953... ns
       {839, 1},
-      {1000000000, 1193181},             // 1193181.667 rounded down
-      {3000000000, 3579545},             // 3579545.001
+      {1000000000, 1193181},  // 1193181.667 rounded down
+      {3000000000, 3579545},  // 3579545.001
       {1000000000000, 1193181667},
-      {86400000000000, 103090896028},   // one day
+      {86400000000000, 103090896028},  // one day
       {1ull << 62, 5502579211147783},  // no overflow in the product
   };
   for (const Case& c : cases) {

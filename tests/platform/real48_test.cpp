@@ -24,8 +24,8 @@ Real48 Make(Bytes b) { return Real48{b}; }
 
 std::string Hex(Real48 r) {
   char text[32];
-  std::snprintf(text, sizeof text, "%02X %02X %02X %02X %02X %02X", r.bytes[0], r.bytes[1],
-                r.bytes[2], r.bytes[3], r.bytes[4], r.bytes[5]);
+  std::snprintf(text, sizeof text, "%02X %02X %02X %02X %02X %02X", r.bytes[0], r.bytes[1], r.bytes[2], r.bytes[3],
+                r.bytes[4], r.bytes[5]);
   return text;
 }
 
@@ -46,11 +46,11 @@ const Encoding kEncodings[] = {
     {1.0L, {0x81, 0, 0, 0, 0, 0}},
     {-1.0L, {0x81, 0, 0, 0, 0, 0x80}},
     {0.5L, {0x80, 0, 0, 0, 0, 0}},
-    {1000.0L, {0x8A, 0, 0, 0, 0, 0x7A}},  // 1.953125 * 2^9
-    {4294967296.0L, {0xA1, 0, 0, 0, 0, 0}},  // 2^32
-    {0x1p-128L, {0x01, 0, 0, 0, 0, 0}},  // least magnitude
+    {1000.0L, {0x8A, 0, 0, 0, 0, 0x7A}},                          // 1.953125 * 2^9
+    {4294967296.0L, {0xA1, 0, 0, 0, 0, 0}},                       // 2^32
+    {0x1p-128L, {0x01, 0, 0, 0, 0, 0}},                           // least magnitude
     {0x1.fffffffffep126L, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},  // greatest
-    {-0x1.0000000002p0L, {0x81, 0x01, 0, 0, 0, 0x80}},  // 1 + 2^-39, negated
+    {-0x1.0000000002p0L, {0x81, 0x01, 0, 0, 0, 0x80}},            // 1 + 2^-39, negated
 };
 
 TEST(Real48Layout, EncodesAndDecodesExactly) {
@@ -100,13 +100,13 @@ struct Rounding {
   long double want;
 };
 const Rounding kFromExtended[] = {
-    {0x1.0000000001p0L, 0x1.0000000002p0L},        // 1 + 2^-40: tie, away from zero
-    {-0x1.0000000001p0L, -0x1.0000000002p0L},      // the same, negative
-    {0x1.0000000000fffffep0L, 1.0L},               // just below the tie
-    {0x1.0000000003p0L, 0x1.0000000004p0L},        // tie above an odd mantissa
-    {0x1.ffffffffffp0L, 2.0L},                     // carry into the exponent
-    {0x1.0000000000fffffep5L, 0x1p5L},             // only bits below the first dropped one
-    {1193181.667L, 0x1.234ddaac08p20L},            // the timer's divisor
+    {0x1.0000000001p0L, 0x1.0000000002p0L},    // 1 + 2^-40: tie, away from zero
+    {-0x1.0000000001p0L, -0x1.0000000002p0L},  // the same, negative
+    {0x1.0000000000fffffep0L, 1.0L},           // just below the tie
+    {0x1.0000000003p0L, 0x1.0000000004p0L},    // tie above an odd mantissa
+    {0x1.ffffffffffp0L, 2.0L},                 // carry into the exponent
+    {0x1.0000000000fffffep5L, 0x1p5L},         // only bits below the first dropped one
+    {1193181.667L, 0x1.234ddaac08p20L},        // the timer's divisor
 };
 
 TEST(Real48FromExtended, RoundsToNearestTiesAwayFromZero) {
@@ -125,8 +125,7 @@ TEST(Real48FromExtended, DivisorIsNearestToTheClockFrequency) {
 
 TEST(Real48FromExtended, MagnitudesBelowTheRangeBecomeZero) {
   const long double below[] = {0x1p-129L, 0x1.fffffffffffffffep-129L, -0x1p-200L,
-                               std::numeric_limits<long double>::denorm_min(),
-                               std::numeric_limits<long double>::min()};
+                               std::numeric_limits<long double>::denorm_min(), std::numeric_limits<long double>::min()};
   for (const long double x : below) {
     const Real48Result r = TryReal48FromExtended(x);
     EXPECT_EQ(r.error, 0) << Failure(x, 0, 0);
@@ -188,23 +187,23 @@ struct Arithmetic {
   int error;
 };
 const Arithmetic kArithmetic[] = {
-    {Op::Add, 1.0L, 0x1p-40L, 0x1.0000000002p0L, 0},               // tie, away
-    {Op::Add, -1.0L, -0x1p-40L, -0x1.0000000002p0L, 0},            // tie, away
-    {Op::Add, 1.0L, -0x1p-41L, 1.0L, 0},                           // a tie just below 1: away is 1
+    {Op::Add, 1.0L, 0x1p-40L, 0x1.0000000002p0L, 0},     // tie, away
+    {Op::Add, -1.0L, -0x1p-40L, -0x1.0000000002p0L, 0},  // tie, away
+    {Op::Add, 1.0L, -0x1p-41L, 1.0L, 0},                 // a tie just below 1: away is 1
     {Op::Add, 5.0L, 0.0L, 5.0L, 0},
-    {Op::Add, 0x1.0000000002p0L, -0x1.0000000002p0L, 0.0L, 0},     // exact cancellation
-    {Op::Add, 0x1p100L, 1.0L, 0x1p100L, 0},                        // far apart
-    {Op::Add, 0x1p100L, -1.0L, 0x1p100L, 0},                       // far apart, below a power of 2
+    {Op::Add, 0x1.0000000002p0L, -0x1.0000000002p0L, 0.0L, 0},  // exact cancellation
+    {Op::Add, 0x1p100L, 1.0L, 0x1p100L, 0},                     // far apart
+    {Op::Add, 0x1p100L, -1.0L, 0x1p100L, 0},                    // far apart, below a power of 2
     {Op::Add, 0x1.fffffffffep126L, 0x1p87L, 0.0L, kErrorFloatingOverflow},
-    {Op::Mul, 0x1.00001p0L, 0x1.00001p0L, 0x1.0000200002p0L, 0},   // 1 + 2^-19 + 2^-40: tie
-    {Op::Mul, 0x1p-64L, 0x1p-65L, 0.0L, 0},                        // underflow to 0
+    {Op::Mul, 0x1.00001p0L, 0x1.00001p0L, 0x1.0000200002p0L, 0},  // 1 + 2^-19 + 2^-40: tie
+    {Op::Mul, 0x1p-64L, 0x1p-65L, 0.0L, 0},                       // underflow to 0
     {Op::Mul, 0x1p64L, 0x1p63L, 0.0L, kErrorFloatingOverflow},
     {Op::Mul, -3.0L, 0.0L, 0.0L, 0},
-    {Op::Div, 1.0L, 3.0L, 0x1.5555555556p-2L, 0},                  // ...010|1: up
+    {Op::Div, 1.0L, 3.0L, 0x1.5555555556p-2L, 0},  // ...010|1: up
     {Op::Div, 2.0L, 3.0L, 0x1.5555555556p-1L, 0},
     {Op::Div, -1.0L, 3.0L, -0x1.5555555556p-2L, 0},
-    {Op::Div, 1.0L, 0x1.fffffffffep0L, 0x1.0000000002p-1L, 0},     // 1 / (2 - 2^-39): up
-    {Op::Div, 0x1p-100L, 0x1p40L, 0.0L, 0},                        // underflow to 0
+    {Op::Div, 1.0L, 0x1.fffffffffep0L, 0x1.0000000002p-1L, 0},  // 1 / (2 - 2^-39): up
+    {Op::Div, 0x1p-100L, 0x1p40L, 0.0L, 0},                     // underflow to 0
     {Op::Div, 0x1p100L, 0x1p-30L, 0.0L, kErrorFloatingOverflow},
     {Op::Div, 1.0L, 0.0L, 0.0L, kErrorDivisionByZero},
     {Op::Div, 0.0L, 0.0L, 0.0L, kErrorDivisionByZero},
@@ -213,12 +212,9 @@ const Arithmetic kArithmetic[] = {
 
 Real48Result Apply(Op op, Real48 a, Real48 b) {
   switch (op) {
-    case Op::Add:
-      return TryReal48Add(a, b);
-    case Op::Mul:
-      return TryReal48Mul(a, b);
-    case Op::Div:
-      return TryReal48Div(a, b);
+    case Op::Add: return TryReal48Add(a, b);
+    case Op::Mul: return TryReal48Mul(a, b);
+    case Op::Div: return TryReal48Div(a, b);
   }
   return {};
 }
@@ -249,15 +245,9 @@ Real48Result Oracle(Op op, Real48 a, Real48 b) {
   mpfr_set_ld(ma, x, MPFR_RNDN);
   mpfr_set_ld(mb, y, MPFR_RNDN);
   switch (op) {
-    case Op::Add:
-      mpfr_add(exact, ma, mb, MPFR_RNDN);
-      break;
-    case Op::Mul:
-      mpfr_mul(exact, ma, mb, MPFR_RNDN);
-      break;
-    case Op::Div:
-      mpfr_div(exact, ma, mb, MPFR_RNDN);
-      break;
+    case Op::Add: mpfr_add(exact, ma, mb, MPFR_RNDN); break;
+    case Op::Mul: mpfr_mul(exact, ma, mb, MPFR_RNDN); break;
+    case Op::Div: mpfr_div(exact, ma, mb, MPFR_RNDN); break;
   }
   Real48Result want;
   mpfr_set_ui_2exp(limit, 1, -128, MPFR_RNDN);
@@ -334,8 +324,8 @@ TEST(Real48DeathTest, RaisingFormsEndTheProgramWithTheRuntimeError) {
   EXPECT_EXIT(Real48Div(big, Real48{}), testing::ExitedWithCode(200), "Runtime error 200 at ");
   EXPECT_EXIT(Real48Add(Real48FromExtended(0x1.fffffffffep126L), Real48FromExtended(0x1p87L)),
               testing::ExitedWithCode(205), "Runtime error 205 at ");
-  EXPECT_EXIT(Real48FromExtended(std::numeric_limits<long double>::infinity()),
-              testing::ExitedWithCode(205), "Runtime error 205 at ");
+  EXPECT_EXIT(Real48FromExtended(std::numeric_limits<long double>::infinity()), testing::ExitedWithCode(205),
+              "Runtime error 205 at ");
 }
 
 }  // namespace

@@ -102,10 +102,8 @@ TEST(RunErrorDeathTest, ErrorAddressIsRelativeToTheProgramImage) {
                        reinterpret_cast<std::uintptr_t>(__executable_start);
   char want[64];
   std::snprintf(want, sizeof want, "^Runtime error 200 at %04X:%04X\\.\n$",
-                static_cast<unsigned>(address >> 16 & 0xFFFF),
-                static_cast<unsigned>(address & 0xFFFF));
-  EXPECT_EXIT(RunErrorAt(200, reinterpret_cast<const void*>(&HandlerA)),
-              testing::ExitedWithCode(200), want);
+                static_cast<unsigned>(address >> 16 & 0xFFFF), static_cast<unsigned>(address & 0xFFFF));
+  EXPECT_EXIT(RunErrorAt(200, reinterpret_cast<const void*>(&HandlerA)), testing::ExitedWithCode(200), want);
 }
 
 // What the program wrote to a redirected standard output, the exit chain's
@@ -150,9 +148,9 @@ TEST(FloatingPointExceptionDeathTest, BecomesTheRuntimeError) {
     long double a, b;
     int code;
   } cases[] = {
-      {0x04, 1.0L, 0.0L, 200},                                // division by zero
-      {0x08, 0x1p16383L, 0x1p-10L, 205},                      // overflow
-      {0x01, 0.0L, 0.0L, 207},                                // invalid operation
+      {0x04, 1.0L, 0.0L, 200},            // division by zero
+      {0x08, 0x1p16383L, 0x1p-10L, 205},  // overflow
+      {0x01, 0.0L, 0.0L, 207},            // invalid operation
   };
   for (const auto& c : cases) {
     EXPECT_EXIT(
@@ -193,8 +191,8 @@ TEST(Random, FirstDrawsFromKnownSeeds) {
     for (int i = 0; i < c.count; ++i) {
       const long double want = static_cast<long double>(c.draws[i]) / 4294967296.0L;
       const long double got = Random();
-      EXPECT_EQ(got, want) << "draw " << i << ": x=" << c.seed << " want=" << std::hexfloat
-                           << static_cast<double>(want) << " got=" << static_cast<double>(got);
+      EXPECT_EQ(got, want) << "draw " << i << ": x=" << c.seed << " want=" << std::hexfloat << static_cast<double>(want)
+                           << " got=" << static_cast<double>(got);
       EXPECT_LT(got, 1.0L);
     }
   }

@@ -188,7 +188,7 @@ TEST_F(TextFileTest, EverythingButARegularFileIsALiveDestination) {
     const char* name;
     int fd;
     bool live;
-  } cases[] = {{"regular file", file, false}, {"pipe", ends[1], true}, {"FIFO", fifo, true},
+  } cases[] = {{"regular file", file, false}, {"pipe", ends[1], true},   {"FIFO", fifo, true},
                {"socket", pair[0], true},     {"terminal", slave, true}, {"/dev/null", null, true}};
   for (const auto& c : cases) {
     ASSERT_GE(c.fd, 0) << c.name;
@@ -365,9 +365,9 @@ TEST_F(ReaderTest, ReadsASignedNumberAndSkipsTheRestOfTheLine) {
       {"\n\n\r\n  -17  trailing junk\n5\n", -17, 5},
       {"7 8\n9\n", 7, 9},
       {"+2147483647\n-2147483648\n", 2147483647, std::numeric_limits<std::int32_t>::min()},
-      {"12", 12, 0},       // end of input ends the token
+      {"12", 12, 0},  // end of input ends the token
       {"12\r\n13\r\n", 12, 13},
-      {"", 0, 0},          // end of input, no number: 0
+      {"", 0, 0},  // end of input, no number: 0
       {"   \n\n\t", 0, 0},
       {std::string(126, ' ') + "123456\n" + std::string(200, ' ') + "\n99\n", 123456, 99},
   };
@@ -412,8 +412,7 @@ TEST(DosErrorFromErrno, MapsLikeADosProgramWouldSee) {
       {EINVAL, IoOp::Create, 5},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DosErrorFromErrno(c.err, c.op), c.want)
-        << "errno " << c.err << " op " << static_cast<int>(c.op);
+    EXPECT_EQ(DosErrorFromErrno(c.err, c.op), c.want) << "errno " << c.err << " op " << static_cast<int>(c.op);
   }
 }
 

@@ -24,13 +24,19 @@ struct Unary {
 };
 
 const Unary kUnary[] = {
-    {"SysLog", SysLog, kestral_ref_log},           {"SysTwo2TheX", SysTwo2TheX, kestral_ref_two2thex},
+    {"SysLog", SysLog, kestral_ref_log},
+    {"SysTwo2TheX", SysTwo2TheX, kestral_ref_two2thex},
     {"SysTen2TheX", SysTen2TheX, kestral_ref_ten2thex},
-    {"SysTan", SysTan, kestral_ref_tan},           {"SysArcSin", SysArcSin, kestral_ref_arcsin},
-    {"SysArcCos", SysArcCos, kestral_ref_arccos},  {"SysCeil", SysCeil, kestral_ref_ceil},
-    {"SysFloor", SysFloor, kestral_ref_floor},     {"SysCosh", SysCosh, kestral_ref_cosh},
-    {"SysSinh", SysSinh, kestral_ref_sinh},        {"SysTanh", SysTanh, kestral_ref_tanh},
-    {"SysAsinh", SysAsinh, kestral_ref_asinh},     {"SysAtanh", SysAtanh, kestral_ref_atanh},
+    {"SysTan", SysTan, kestral_ref_tan},
+    {"SysArcSin", SysArcSin, kestral_ref_arcsin},
+    {"SysArcCos", SysArcCos, kestral_ref_arccos},
+    {"SysCeil", SysCeil, kestral_ref_ceil},
+    {"SysFloor", SysFloor, kestral_ref_floor},
+    {"SysCosh", SysCosh, kestral_ref_cosh},
+    {"SysSinh", SysSinh, kestral_ref_sinh},
+    {"SysTanh", SysTanh, kestral_ref_tanh},
+    {"SysAsinh", SysAsinh, kestral_ref_asinh},
+    {"SysAtanh", SysAtanh, kestral_ref_atanh},
 };
 
 struct Binary {

@@ -116,8 +116,15 @@ bool SameExtended(long double a, long double b) {
 
 // FSQRT is correctly rounded: the extended value nearest the exact root.
 TEST(ElementarySqrt, CorrectlyRoundedToExtended) {
-  const long double xs[] = {2.0L, 3.0L, 0.5L, 10.0L, 1e300L, 0x1.fffffffffffffffep-1L,
-                            0x1.0000000000000002p0L, 0x1p-16440L, 12345.678901234L};
+  const long double xs[] = {2.0L,
+                            3.0L,
+                            0.5L,
+                            10.0L,
+                            1e300L,
+                            0x1.fffffffffffffffep-1L,
+                            0x1.0000000000000002p0L,
+                            0x1p-16440L,
+                            12345.678901234L};
   for (long double x : xs) {
     oracle::Exact exact(x);
     mpfr_sqrt(exact.get(), exact.get(), MPFR_RNDN);

@@ -58,19 +58,19 @@ struct Row1 {
 // x*x - 1 next to 1; those stretches are left out.
 const Row1 kRows1[] = {
     {"SysLog", SysLog, LnOverTenDigitDivisor, 1e-3, 1e6, 1.0},  // 0.500
-    {"SysTwo2TheX", SysTwo2TheX, Exp2Oracle, -100, 100, 1.0},  // 0.515
-    {"SysTen2TheX", SysTen2TheX, Exp10Oracle, -10, 10, 1.0},  // 0.503
-    {"SysTan", SysTan, oracle::Tan, -1e6, 1e6, 1.0},  // 0.500
-    {"SysSinCos s", SinOf, oracle::Sin, -1e6, 1e6, 1.0},  // 0.500
-    {"SysSinCos c", CosOf, oracle::Cos, -1e6, 1e6, 1.0},  // 0.500
-    {"SysArcSin", SysArcSin, oracle::Asin, -1, 1, 1.0},  // 0.500
-    {"SysArcCos", SysArcCos, oracle::Acos, -1, 1, 1.5},  // 1.148: the ratio is held
-    {"SysCosh", SysCosh, oracle::Cosh, -10, 10, 1.5},  // 1.374: exp x is held
-    {"SysSinh", SysSinh, oracle::Sinh, 1, 10, 2.0},  // 1.481: exp x is held
-    {"SysTanh", SysTanh, oracle::Tanh, 1, 10, 1.0},  // 0.607
-    {"SysAcosh", SysAcosh, oracle::Acosh, 1.5, 20, 1.0},  // 0.500
-    {"SysAsinh", SysAsinh, oracle::Asinh, -10, 10, 1.0},  // 0.569
-    {"SysAtanh", SysAtanh, oracle::Atanh, 0.01, 1, 1.0},  // 0.505
+    {"SysTwo2TheX", SysTwo2TheX, Exp2Oracle, -100, 100, 1.0},   // 0.515
+    {"SysTen2TheX", SysTen2TheX, Exp10Oracle, -10, 10, 1.0},    // 0.503
+    {"SysTan", SysTan, oracle::Tan, -1e6, 1e6, 1.0},            // 0.500
+    {"SysSinCos s", SinOf, oracle::Sin, -1e6, 1e6, 1.0},        // 0.500
+    {"SysSinCos c", CosOf, oracle::Cos, -1e6, 1e6, 1.0},        // 0.500
+    {"SysArcSin", SysArcSin, oracle::Asin, -1, 1, 1.0},         // 0.500
+    {"SysArcCos", SysArcCos, oracle::Acos, -1, 1, 1.5},         // 1.148: the ratio is held
+    {"SysCosh", SysCosh, oracle::Cosh, -10, 10, 1.5},           // 1.374: exp x is held
+    {"SysSinh", SysSinh, oracle::Sinh, 1, 10, 2.0},             // 1.481: exp x is held
+    {"SysTanh", SysTanh, oracle::Tanh, 1, 10, 1.0},             // 0.607
+    {"SysAcosh", SysAcosh, oracle::Acosh, 1.5, 20, 1.0},        // 0.500
+    {"SysAsinh", SysAsinh, oracle::Asinh, -10, 10, 1.0},        // 0.569
+    {"SysAtanh", SysAtanh, oracle::Atanh, 0.01, 1, 1.0},        // 0.505
 };
 
 TEST(ReferenceAccuracy, OneArgumentRows) {
@@ -98,9 +98,9 @@ struct Row2 {
 };
 
 const Row2 kRows2[] = {
-    {"SysPower", SysPower, oracle::Pow, 1e-3, 10, -10, 10, 1.0},  // 0.509
+    {"SysPower", SysPower, oracle::Pow, 1e-3, 10, -10, 10, 1.0},                 // 0.509
     {"SysArcTangent", SysArcTangent, oracle::Angle, -100, 100, -100, 100, 1.0},  // 0.945
-    {"SysHypot", SysHypot, oracle::Hypot, -100, 100, -100, 100, 1.0},  // 0.500
+    {"SysHypot", SysHypot, oracle::Hypot, -100, 100, -100, 100, 1.0},            // 0.500
     // |x / y| < 100: q * y and x - q * y are exact in extended.
     {"SysFmod", SysFmod, oracle::Fmod, -100, 100, 1, 100, 0.0},  // 0
 };

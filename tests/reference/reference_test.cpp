@@ -241,12 +241,10 @@ struct FrexpCase {
 // e = -k. From 1 up the same quotient truncates to k and gets its 1 added,
 // giving the usual 0.5 and k + 1.
 const FrexpCase kFrexp[] = {
-    {0.0, 0.0, 0, true},        {-0.0, 0.0, 0, true},     {kNaN, 0.0, 0, true},
-    {-3.0, -0.75, 2, false},    {0.2, 0.8, -2, false},    {5.0, 0.625, 3, false},
-    {99.5, 0.77734375, 7, false},
-    {0.5, 1.0, -1, true},       {0.25, 1.0, -2, true},    {-0.125, -1.0, -3, true},
-    {0x1p-10, 1.0, -10, true},  {1.0, 0.5, 1, true},      {2.0, 0.5, 2, true},
-    {-1024.0, -0.5, 11, true},
+    {0.0, 0.0, 0, true},   {-0.0, 0.0, 0, true},      {kNaN, 0.0, 0, true},         {-3.0, -0.75, 2, false},
+    {0.2, 0.8, -2, false}, {5.0, 0.625, 3, false},    {99.5, 0.77734375, 7, false}, {0.5, 1.0, -1, true},
+    {0.25, 1.0, -2, true}, {-0.125, -1.0, -3, true},  {0x1p-10, 1.0, -10, true},    {1.0, 0.5, 1, true},
+    {2.0, 0.5, 2, true},   {-1024.0, -0.5, 11, true},
 };
 
 TEST(ReferenceOutputs, Frexp) {
@@ -271,8 +269,7 @@ struct ModfCase {
 // x - trunc(x); beyond 2^31 the integer part is -2147483648 and the
 // "fraction" is x minus that.
 const ModfCase kModf[] = {
-    {-2.75, -0.75, -2.0}, {2.75, 0.75, 2.0},  {-2.0, 0.0, -2.0},
-    {0.5, 0.5, 0.0},      {1e10, 12147483648.0, -2147483648.0},
+    {-2.75, -0.75, -2.0}, {2.75, 0.75, 2.0}, {-2.0, 0.0, -2.0}, {0.5, 0.5, 0.0}, {1e10, 12147483648.0, -2147483648.0},
 };
 
 TEST(ReferenceOutputs, Modf) {

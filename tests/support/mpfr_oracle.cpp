@@ -5,10 +5,19 @@
 
 namespace oracle {
 
-Exact::Exact() { mpfr_init2(v_, kPrecision); mpfr_set_zero(v_, 1); }
-Exact::Exact(long double v) { mpfr_init2(v_, kPrecision); mpfr_set_ld(v_, v, MPFR_RNDN); }
+Exact::Exact() {
+  mpfr_init2(v_, kPrecision);
+  mpfr_set_zero(v_, 1);
+}
+Exact::Exact(long double v) {
+  mpfr_init2(v_, kPrecision);
+  mpfr_set_ld(v_, v, MPFR_RNDN);
+}
 Exact::~Exact() { mpfr_clear(v_); }
-Exact::Exact(const Exact& other) { mpfr_init2(v_, kPrecision); mpfr_set(v_, other.v_, MPFR_RNDN); }
+Exact::Exact(const Exact& other) {
+  mpfr_init2(v_, kPrecision);
+  mpfr_set(v_, other.v_, MPFR_RNDN);
+}
 Exact& Exact::operator=(const Exact& other) {
   mpfr_set(v_, other.v_, MPFR_RNDN);
   return *this;

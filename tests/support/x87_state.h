@@ -9,7 +9,7 @@
 
 namespace x87 {
 
-inline constexpr std::uint16_t kDefaultCW = 0x037F;  // after FINIT
+inline constexpr std::uint16_t kDefaultCW = 0x037F;   // after FINIT
 inline constexpr std::uint16_t kStackFault = 0x0040;  // SF
 inline constexpr std::uint16_t kInvalid = 0x0001;     // IE
 inline constexpr std::uint16_t kZeroDivide = 0x0004;  // ZE
@@ -19,7 +19,7 @@ std::uint16_t ControlWord();
 void SetControlWord(std::uint16_t cw);
 std::uint16_t StatusWord();
 void ClearExceptions();
-void Init();           // FNINIT: the state the library's start-up leaves
+void Init();              // FNINIT: the state the library's start-up leaves
 int OccupiedRegisters();  // registers whose tag is not empty
 
 // Sets the sticky exception flags in `flags` (IE, ZE, ...), as a masked

@@ -66,8 +66,8 @@ std::uint64_t SecondPeriodStart(platform::FakeClock& clock) {
 
 struct ReadCase {
   const char* name;
-  std::int64_t offset;      // clocks from the complement's pass through 0
-  bool interruptsOffBefore; // the wrap happened with interrupts disabled
+  std::int64_t offset;       // clocks from the complement's pass through 0
+  bool interruptsOffBefore;  // the wrap happened with interrupts disabled
   timer::TimerValue want;
 };
 
@@ -180,8 +180,8 @@ TEST(UnsignedToReal, ReadsTheWordAsUnsigned) {
 
 std::string Hex(const Real48& r) {
   char text[40];
-  std::snprintf(text, sizeof text, "%02X %02X %02X %02X %02X %02X", r.bytes[0], r.bytes[1], r.bytes[2],
-                r.bytes[3], r.bytes[4], r.bytes[5]);
+  std::snprintf(text, sizeof text, "%02X %02X %02X %02X %02X %02X", r.bytes[0], r.bytes[1], r.bytes[2], r.bytes[3],
+                r.bytes[4], r.bytes[5]);
   return text;
 }
 

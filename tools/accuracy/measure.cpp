@@ -103,9 +103,9 @@ bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 
 struct Chunk {
   std::size_t first = 0;  // index of the first sample in the region
   std::vector<Args> args;
-  std::vector<std::vector<Outputs>> outs;  // [slot][sample]
-  std::vector<long> side;                  // [slot] failed side conditions
-  bool paths_identical = true;              // every library slot pair agrees bit for bit
+  std::vector<std::vector<Outputs>> outs;     // [slot][sample]
+  std::vector<long> side;                     // [slot] failed side conditions
+  bool paths_identical = true;                // every library slot pair agrees bit for bit
   std::vector<std::array<Stat, 2>> dbl, ext;  // [slot][output]
   std::unique_ptr<plot::Columns> columns;     // with Options::columns
 };
@@ -305,8 +305,7 @@ std::vector<Result> Measure(const Options& opt, Progress& progress) {
   }
   progress.total = static_cast<long>(tasks.size()) * opt.count;
 
-  int workers = opt.threads > 0 ? opt.threads
-                                : std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+  int workers = opt.threads > 0 ? opt.threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
   // Chunks go to the workers in batches. Each batch runs its 80387 pass
   // (with the reference and runtime functions), then its 80287 pass; a chunk
   // goes on to its evaluation as soon as its 80287 pass is done, so MPFR keeps

@@ -20,13 +20,13 @@
 namespace accuracy {
 
 struct Options {
-  long count = 1000000;         // samples per row and region
+  long count = 1000000;  // samples per row and region
   std::uint32_t seed = 0x4B53544Cu;
-  int threads = 0;              // workers; 0: one per core but one
+  int threads = 0;                // workers; 0: one per core but one
   std::vector<std::string> only;  // row names; empty: all rows
   bool hard_regions = true;
-  long double perturb = 0;      // results scaled by (1 + perturb): a known-bad build
-  bool columns = false;         // keep the errors per column for the pictures
+  long double perturb = 0;  // results scaled by (1 + perturb): a known-bad build
+  bool columns = false;     // keep the errors per column for the pictures
 };
 
 // Largest and mean error of one measure over a set of samples. Non-finite
@@ -59,10 +59,10 @@ struct Result {
   PathLabel path = PathLabel::kBoth;
   std::string region;
   long count = 0;
-  bool has_extended = false;  // the result reaches the caller unrounded
-  Stat dbl;                   // ulps of the double the caller stores
-  Stat ext;                   // ulps of the 64-bit significand
-  long side_failures = 0;     // FREXP: exponents other than the exact one
+  bool has_extended = false;                    // the result reaches the caller unrounded
+  Stat dbl;                                     // ulps of the double the caller stores
+  Stat ext;                                     // ulps of the 64-bit significand
+  long side_failures = 0;                       // FREXP: exponents other than the exact one
   std::shared_ptr<const plot::Series> columns;  // with Options::columns
 };
 

@@ -25,27 +25,13 @@ TEST(Axis, ColumnsOfKnownCoordinates) {
     double t;
     int want;
   } cases[] = {
-      {&linear, -100, 0},
-      {&linear, -99.5, 0},
-      {&linear, -99, 1},
-      {&linear, 0, 100},
-      {&linear, 99.99, 199},
-      {&linear, 100, 199},  // the right end belongs to the last column
-      {&linear, 1e9, 199},
-      {&linear, -1e9, 0},
-      {&linear, NAN, 0},
-      {&both, 0x1p-60, 118},
-      {&both, -0x1p-60, 117},
-      {&both, 0x1.8p-60, 119},  // the second half of the binade
-      {&both, 0x1p-2, 234},
-      {&both, -0x1p-2, 1},
-      {&both, 0x1p-1, 235},
-      {&both, -0x1p-1, 0},
+      {&linear, -100, 0},     {&linear, -99.5, 0},     {&linear, -99, 1},       {&linear, 0, 100},
+      {&linear, 99.99, 199},  {&linear, 100, 199},  // the right end belongs to the last column
+      {&linear, 1e9, 199},    {&linear, -1e9, 0},      {&linear, NAN, 0},       {&both, 0x1p-60, 118},
+      {&both, -0x1p-60, 117}, {&both, 0x1.8p-60, 119},  // the second half of the binade
+      {&both, 0x1p-2, 234},   {&both, -0x1p-2, 1},     {&both, 0x1p-1, 235},    {&both, -0x1p-1, 0},
       {&both, 0x1p-70, 118},  // below the range: innermost
-      {&both, 0.0, 118},
-      {&negative, -1, 239},
-      {&negative, -0x1p40, 0},
-      {&negative, -0x1p20, 119},
+      {&both, 0.0, 118},      {&negative, -1, 239},    {&negative, -0x1p40, 0}, {&negative, -0x1p20, 119},
   };
   for (const Case& c : cases) EXPECT_EQ(c.axis->Column(c.t), c.want) << "t=" << c.t;
   EXPECT_EQ(linear.Columns(), 200);
@@ -141,12 +127,11 @@ TEST(Columns, KnownErrorsLandInTheirColumns) {
   struct Sample {
     double x, dbl, ext;
   } samples[] = {
-      {0.5, 0, 0},          // exact
-      {1.5, 0.25, 300},     //
-      {1.7, 0.5, 100},      // same column: the larger and the mean
-      {4.5, INFINITY, NAN}, // non-finite only
-      {5.5, 1000, 2e6},
-      {5.6, NAN, INFINITY},
+      {0.5, 0, 0},           // exact
+      {1.5, 0.25, 300},      //
+      {1.7, 0.5, 100},       // same column: the larger and the mean
+      {4.5, INFINITY, NAN},  // non-finite only
+      {5.5, 1000, 2e6},     {5.6, NAN, INFINITY},
   };
   for (const Sample& s : samples) cols.Add(axis.Column(s.x), 1, 0, s.dbl, s.ext);
   std::vector<Cell> dbl = cols.Of(1, 0, false), ext = cols.Of(1, 0, true);

@@ -16,9 +16,7 @@ using Exacts = std::array<oracle::Exact, 2>;
 
 // Argument rules of the benchmark's rows: the draw times the scale plus the
 // offset, in extended precision, rounded to double when stored.
-double Scale(Lcg& r, long double scale, long double offset) {
-  return static_cast<double>(r.Next() * scale + offset);
-}
+double Scale(Lcg& r, long double scale, long double offset) { return static_cast<double>(r.Next() * scale + offset); }
 
 void RuleMillion(Lcg& r, Args& a) { a.x = Scale(r, 1000000.0L, 0); }
 void RuleHundred(Lcg& r, Args& a) { a.x = Scale(r, 200.0L, -100.0L); }
@@ -89,20 +87,14 @@ void NearUnit(Lcg& r, Args& a) {
 }
 
 // 1 + 2^-k for k from 0 to 52: x^2 - 1 cancels.
-void NearOneAbove(Lcg& r, Args& a) {
-  a.x = static_cast<double>(1.0L + std::exp2(-(r.Next() * 52.0L)));
-}
+void NearOneAbove(Lcg& r, Args& a) { a.x = static_cast<double>(1.0L + std::exp2(-(r.Next() * 52.0L))); }
 
 // |x| from 2^-60 to 2^-1, log-uniform, either sign.
-void Small(Lcg& r, Args& a) {
-  a.x = RandomSign(r, static_cast<double>(std::exp2(-(1.0L + r.Next() * 59.0L))));
-}
+void Small(Lcg& r, Args& a) { a.x = RandomSign(r, static_cast<double>(std::exp2(-(1.0L + r.Next() * 59.0L)))); }
 
 // x from -1 to -2^40, log-uniform: x + sqrt(x^2 + 1) cancels, and is
 // exactly 0 once x^2 + 1 rounds to x^2.
-void NegativeWide(Lcg& r, Args& a) {
-  a.x = -static_cast<double>(std::exp2(r.Next() * 40.0L));
-}
+void NegativeWide(Lcg& r, Args& a) { a.x = -static_cast<double>(std::exp2(r.Next() * 40.0L)); }
 
 // FMOD with x/y from 2^50 to 2^90: from 2^64 on, the exponents differ by 64
 // or more and the single FPREM leaves a partial remainder.
@@ -178,9 +170,11 @@ bool NormaliseFrexp(const Args& a, Outputs& o) {
 
 using kestral::CoprocessorType;
 
+// clang-format off
 #define ACC_LIB(NAME, EXPR) Impl{NAME, ImplKind::kLibrary, +[](const Args& a, Outputs& o) { EXPR; }}
 #define ACC_REF(NAME, EXPR) Impl{NAME, ImplKind::kReference, +[](const Args& a, Outputs& o) { EXPR; }}
 #define ACC_RT(NAME, EXPR) Impl{NAME, ImplKind::kRuntime, +[](const Args& a, Outputs& o) { EXPR; }}
+// clang-format on
 
 std::vector<Row> MakeRows() {
   namespace k = kestral;
@@ -191,11 +185,12 @@ std::vector<Row> MakeRows() {
   const std::array<bool, 2> ext{true, false};
   const std::array<bool, 2> dbl{false, false};
   const Region row_million{"row", RuleMillion}, row_hundred{"row", RuleHundred}, row_ten{"row", RuleTen},
-      row_angle{"row", RuleAngle}, row_unit{"row", RuleUnit}, row_acosh{"row", RuleAcosh},
-      row_bare{"row", RuleBare}, row_expo{"row", RuleExpo}, row_pair{"row", RuleHundredPair},
-      row_ldexp{"row", RuleLdexp}, row_poly{"row", RulePoly};
+      row_angle{"row", RuleAngle}, row_unit{"row", RuleUnit}, row_acosh{"row", RuleAcosh}, row_bare{"row", RuleBare},
+      row_expo{"row", RuleExpo}, row_pair{"row", RuleHundredPair}, row_ldexp{"row", RuleLdexp},
+      row_poly{"row", RulePoly};
   const std::vector<Region> trig{row_angle, kNearHalfPi, kLargeAngle};
 
+  // clang-format off
   return {
       {1, "LN", A::kX, 1, one, ext, Exact1<oracle::Ln>, nullptr, {row_million},
        {ACC_LIB("LN", o.v[0] = k::LN(a.x)), ACC_RT("ln", o.v[0] = p::Ln(a.x))}},
@@ -260,6 +255,7 @@ std::vector<Row> MakeRows() {
       {28, "ATANH", A::kX, 1, one, ext, Exact1<oracle::Atanh>, nullptr, {row_bare, kNearUnit, kSmall},
        {ACC_LIB("ATANH", o.v[0] = k::ATANH(a.x)), ACC_REF("SysAtanh", o.v[0] = r::SysAtanh(a.x))}},
   };
+  // clang-format on
 }
 
 #undef ACC_LIB
@@ -276,15 +272,9 @@ const std::vector<Row>& Rows() {
 std::string FormatArgs(ArgKind kind, const Args& a) {
   char buf[512];
   switch (kind) {
-    case ArgKind::kX:
-      std::snprintf(buf, sizeof buf, "%a", a.x);
-      break;
-    case ArgKind::kXY:
-      std::snprintf(buf, sizeof buf, "x=%a y=%a", a.x, a.y);
-      break;
-    case ArgKind::kXE:
-      std::snprintf(buf, sizeof buf, "x=%a e=%d", a.x, a.e);
-      break;
+    case ArgKind::kX: std::snprintf(buf, sizeof buf, "%a", a.x); break;
+    case ArgKind::kXY: std::snprintf(buf, sizeof buf, "x=%a y=%a", a.x, a.y); break;
+    case ArgKind::kXE: std::snprintf(buf, sizeof buf, "x=%a e=%d", a.x, a.e); break;
     case ArgKind::kPoly: {
       int n = std::snprintf(buf, sizeof buf, "x=%a c=", a.x);
       for (int k = 0; k <= kPolyDegree && n < static_cast<int>(sizeof buf); ++k)

@@ -69,7 +69,7 @@ struct Row {
   int number;  // 1 to 28, the benchmark's order
   const char* name;
   ArgKind kind;
-  int outputs;                          // 1 or 2
+  int outputs;                              // 1 or 2
   std::array<const char*, 2> output_names;  // "" for a single output
   // Whether output k is an unrounded extended result when the implementation
   // delivers one (SINCOS and MODF's integer part are stored as doubles).

@@ -244,8 +244,8 @@ void YAxis(std::ostringstream& svg, const Frame& f) {
   for (int d = first; d <= last; ++d) {
     if (((d % stride) + stride) % stride != 0) continue;
     double y = f.Y(std::pow(10.0, d));
-    svg << "<line x1=\"" << Num(Frame::kLeft - 4) << "\" y1=\"" << Num(y) << "\" x2=\"" << Num(f.Right())
-        << "\" y2=\"" << Num(y) << "\" stroke=\"#e4e4e4\"/>\n"
+    svg << "<line x1=\"" << Num(Frame::kLeft - 4) << "\" y1=\"" << Num(y) << "\" x2=\"" << Num(f.Right()) << "\" y2=\""
+        << Num(y) << "\" stroke=\"#e4e4e4\"/>\n"
         << "<text x=\"" << Num(Frame::kLeft - 7) << "\" y=\"" << Num(y + 4) << "\" text-anchor=\"end\">" << Decade(d)
         << "</text>\n";
   }
@@ -255,8 +255,8 @@ void YAxis(std::ostringstream& svg, const Frame& f) {
       << Num(f.Right()) << "\" y2=\"" << Num(floor_y) << "\" stroke=\"#777\" stroke-dasharray=\"2 3\"/>\n"
       << "<text x=\"" << Num(Frame::kLeft - 7) << "\" y=\"" << Num(floor_y + 4)
       << "\" text-anchor=\"end\" fill=\"#555\">exact</text>\n"
-      << "<line x1=\"" << Num(Frame::kLeft) << "\" y1=\"" << Num(half_y) << "\" x2=\"" << Num(f.Right())
-      << "\" y2=\"" << Num(half_y) << "\" stroke=\"#777\" stroke-dasharray=\"6 3\"/>\n"
+      << "<line x1=\"" << Num(Frame::kLeft) << "\" y1=\"" << Num(half_y) << "\" x2=\"" << Num(f.Right()) << "\" y2=\""
+      << Num(half_y) << "\" stroke=\"#777\" stroke-dasharray=\"6 3\"/>\n"
       << "<text x=\"" << Num(f.Right() + 5) << "\" y=\"" << Num(half_y + 4) << "\" fill=\"#555\">0.5 ulp</text>\n";
 }
 
@@ -270,10 +270,8 @@ std::string StepPath(const Frame& f, const std::vector<Cell>& cells) {
       open = false;
       continue;
     }
-    if (open)
-      d.append("V");
-    else
-      d.append("M").append(Num(f.ColumnX(c))).append(" ");
+    if (open) d.append("V");
+    else d.append("M").append(Num(f.ColumnX(c))).append(" ");
     d.append(Num(f.Y(cells[c].max))).append("H").append(Num(f.ColumnX(c + 1)));
     open = true;
   }
@@ -317,10 +315,8 @@ std::string FileName(const Picture& p) {
   const Result& r = *p.library;
   std::string name;
   for (char c : r.function) {
-    if (std::isalnum(static_cast<unsigned char>(c)))
-      name += c;
-    else if (!name.empty() && name.back() != '-')
-      name += '-';
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    else if (!name.empty() && name.back() != '-') name += '-';
   }
   while (!name.empty() && name.back() == '-') name.pop_back();
   int g = RegionIndex(r);
@@ -346,7 +342,8 @@ std::string RenderSvg(const Picture& p, const Options& opt) {
   std::string region = lib.region == "row" ? std::string("the row's own arguments") : "region " + lib.region;
   std::string title = lib.function + ", " + PathTitle(lib.path) + ": " + region;
   std::string subtitle = "Largest error in each of " + std::to_string(axis.Columns()) + " columns, " +
-                         std::to_string(lib.count) + " samples (seed " + Seed(opt.seed) + "), against MPFR at " + std::to_string(static_cast<int>(oracle::kPrecision)) + " bits.";
+                         std::to_string(lib.count) + " samples (seed " + Seed(opt.seed) + "), against MPFR at " +
+                         std::to_string(static_cast<int>(oracle::kPrecision)) + " bits.";
   std::string note = Projection(*lib.row, axis);
 
   Frame f;
@@ -380,10 +377,9 @@ std::string RenderSvg(const Picture& p, const Options& opt) {
     if (i < static_cast<int>(curves.size())) {
       const Curve& c = curves[i];
       svg << "<g class=\"legend\"><line x1=\"" << Num(x) << "\" y1=\"" << Num(y) << "\" x2=\"" << Num(x + 26)
-          << "\" y2=\"" << Num(y) << "\" stroke=\"" << c.colour << "\" stroke-width=\"" << (c.under ? 5 : 1.6)
-          << "\"" << (c.under ? " stroke-opacity=\"0.45\"" : "")
-          << (c.extended ? " stroke-dasharray=\"5 3\"" : "") << "/><text x=\"" << Num(x + 32) << "\" y=\""
-          << Num(y + 4) << "\">" << Escape(c.label) << "</text></g>\n";
+          << "\" y2=\"" << Num(y) << "\" stroke=\"" << c.colour << "\" stroke-width=\"" << (c.under ? 5 : 1.6) << "\""
+          << (c.under ? " stroke-opacity=\"0.45\"" : "") << (c.extended ? " stroke-dasharray=\"5 3\"" : "")
+          << "/><text x=\"" << Num(x + 32) << "\" y=\"" << Num(y + 4) << "\">" << Escape(c.label) << "</text></g>\n";
     } else {
       svg << "<g class=\"legend\"><path d=\"M" << Num(x + 9) << ' ' << Num(y - 3) << "h8l-4 6z\" fill=\"#555\"/>"
           << "<text x=\"" << Num(x + 32) << "\" y=\"" << Num(y + 4)
@@ -395,10 +391,8 @@ std::string RenderSvg(const Picture& p, const Options& opt) {
   svg << "<rect x=\"" << Num(Frame::kLeft) << "\" y=\"" << Num(f.top) << "\" width=\"" << Num(f.Right() - Frame::kLeft)
       << "\" height=\"" << Num(f.bottom - f.top) << "\" fill=\"none\" stroke=\"#999\"/>\n";
   YAxis(svg, f);
-  if (axis.scale() == Scale::kLinear)
-    LinearTicks(svg, f);
-  else
-    LogTicks(svg, f);
+  if (axis.scale() == Scale::kLinear) LinearTicks(svg, f);
+  else LogTicks(svg, f);
   svg << "<text x=\"" << Num((Frame::kLeft + f.Right()) / 2) << "\" y=\"" << Num(f.bottom + 38)
       << "\" text-anchor=\"middle\">" << Escape(AxisTitle(axis)) << "</text>\n"
       << "<text x=\"16\" y=\"" << Num((f.top + f.bottom) / 2) << "\" text-anchor=\"middle\" transform=\"rotate(-90 16 "
@@ -416,8 +410,8 @@ std::string RenderSvg(const Picture& p, const Options& opt) {
       if (d.empty()) continue;
       svg << "<path class=\"series\" d=\"" << d << "\" fill=\"none\" stroke=\"" << c.colour << "\" stroke-width=\""
           << (c.under ? 5 : 1.6) << "\"" << (c.under ? " stroke-opacity=\"0.45\"" : "")
-          << (c.extended ? " stroke-dasharray=\"5 3\"" : "") << " stroke-linejoin=\"round\"><title>"
-          << Escape(c.label) << "</title></path>\n";
+          << (c.extended ? " stroke-dasharray=\"5 3\"" : "") << " stroke-linejoin=\"round\"><title>" << Escape(c.label)
+          << "</title></path>\n";
     }
   }
 
@@ -428,7 +422,11 @@ std::string RenderSvg(const Picture& p, const Options& opt) {
     double y = f.top - strip + 4 + 7.0 * i;
     for (int c = 0; c < axis.Columns(); ++c)
       if ((*curves[i].cells)[c].nonfinite)
-        d.append("M").append(Num((f.ColumnX(c) + f.ColumnX(c + 1)) / 2 - 3)).append(" ").append(Num(y)).append("h6l-3 5z");
+        d.append("M")
+            .append(Num((f.ColumnX(c) + f.ColumnX(c + 1)) / 2 - 3))
+            .append(" ")
+            .append(Num(y))
+            .append("h6l-3 5z");
     if (!d.empty())
       svg << "<path class=\"nonfinite\" d=\"" << d << "\" fill=\"" << curves[i].colour << "\"><title>"
           << Escape(curves[i].tip) << ": non-finite results</title></path>\n";
@@ -461,7 +459,8 @@ std::string RenderIndex(const std::vector<Picture>& pictures, const Options& opt
     for (; i < pictures.size() && pictures[i].library->row == r.row && pictures[i].library->function == r.function &&
            pictures[i].library->path == r.path;
          ++i) {
-      line += (first ? "" : " · ") + std::string("[") + pictures[i].library->region + "](" + FileName(pictures[i]) + ")";
+      line += (first ? "" : " · ") + std::string("[") + pictures[i].library->region + "](" + FileName(pictures[i]) +
+              ")";
       first = false;
     }
     out += line + " |\n";

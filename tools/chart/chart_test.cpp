@@ -10,9 +10,10 @@
 
 namespace {
 
-const char* const kLabels[28] = {"LN", "LOG", "Two2TheX", "EXP", "Ten2TheX", "Expo", "TAN", "SIN", "COS", "SINCOS",
-                                 "ARCTAN", "ArcTangent", "ARCSIN", "ARCCOS", "CEIL", "FLOOR", "FMOD", "FREXP",
-                                 "HYPOT", "LDEXP", "MODF", "POLY", "COSH", "SINH", "TANH", "ACOSH", "ASINH", "ATANH"};
+const char* const kLabels[28] = {"LN",   "LOG",   "Two2TheX", "EXP",    "Ten2TheX",   "Expo",   "TAN",
+                                 "SIN",  "COS",   "SINCOS",   "ARCTAN", "ArcTangent", "ARCSIN", "ARCCOS",
+                                 "CEIL", "FLOOR", "FMOD",     "FREXP",  "HYPOT",      "LDEXP",  "MODF",
+                                 "POLY", "COSH",  "SINH",     "TANH",   "ACOSH",      "ASINH",  "ATANH"};
 
 // A complete report: 28 rows, row 3 widened, row 5 with a zero library time.
 std::string FixedReport() {
@@ -70,8 +71,8 @@ TEST(RenderSvg, OneBarPerRowAndReportWithUndrawableRowsMarked) {
   chart::Report a = chart::ParseReport(FixedReport(), "80387 path").report;
   chart::Report b = chart::ParseReport(FixedReport(), "80287 <compatible> & path").report;
   std::string svg = chart::RenderSvg({a, b});
-  EXPECT_EQ(Count(svg, "class=\"bar\""), 2 * 25);         // drawable ratios
-  EXPECT_EQ(Count(svg, "class=\"bar marked\""), 2 * 3);   // NAN, INF and a negative ratio
+  EXPECT_EQ(Count(svg, "class=\"bar\""), 2 * 25);        // drawable ratios
+  EXPECT_EQ(Count(svg, "class=\"bar marked\""), 2 * 3);  // NAN, INF and a negative ratio
   EXPECT_EQ(Count(svg, "class=\"legend\""), 2);
   EXPECT_EQ(Count(svg, "<title>"), 2 * 28);
   EXPECT_NE(svg.find("&lt;compatible&gt; &amp; path"), std::string::npos);
@@ -91,10 +92,8 @@ TEST(SummariseSpread, OnlyPositiveFiniteRatiosAreDrawn) {
     double median;
     std::size_t left_out;
   } cases[] = {
-      {{3, 1, 2}, {1, 2, 3}, 2, 0},
-      {{4, 1, 3, 2}, {1, 2, 3, 4}, 2.5, 0},
-      {{2, -8, 1, 0}, {1, 2}, 1.5, 2},
-      {{inf, 2, nan, -inf}, {2}, 2, 3},
+      {{3, 1, 2}, {1, 2, 3}, 2, 0},    {{4, 1, 3, 2}, {1, 2, 3, 4}, 2.5, 0},
+      {{2, -8, 1, 0}, {1, 2}, 1.5, 2}, {{inf, 2, nan, -inf}, {2}, 2, 3},
       {{nan, -1}, {}, 0, 2},
   };
   for (const Case& c : cases) {

@@ -57,9 +57,9 @@ std::string SpreadText(const Spread& s, bool passes) {
   if (!s.drawn.empty())
     text += ": median " + RatioText(s.median()) + ", min " + RatioText(s.min()) + ", max " + RatioText(s.max());
   if (!s.left_out.empty()) {
-    text += s.drawn.empty() ? ", none drawable on a logarithmic axis: "
-                            : "; " + std::to_string(s.left_out.size()) +
-                                  " left out (not drawable on a logarithmic axis): ";
+    text += s.drawn.empty()
+                ? ", none drawable on a logarithmic axis: "
+                : "; " + std::to_string(s.left_out.size()) + " left out (not drawable on a logarithmic axis): ";
     // With up to 1000 repetitions the list is cut short.
     constexpr std::size_t kListed = 10;
     for (std::size_t i = 0; i < s.left_out.size() && i < kListed; ++i)
@@ -183,8 +183,7 @@ std::string RenderSvg(const std::vector<Report>& reports) {
   std::ostringstream svg;
   svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Num(width) << "\" height=\"" << Num(height)
-      << "\" viewBox=\"0 0 " << Num(width) << ' ' << Num(height)
-      << "\" font-family=\"sans-serif\" font-size=\"11\">\n"
+      << "\" viewBox=\"0 0 " << Num(width) << ' ' << Num(height) << "\" font-family=\"sans-serif\" font-size=\"11\">\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
       << "<text x=\"" << Num(kLeft) << "\" y=\"20\" font-size=\"14\" font-weight=\"bold\">"
       << "Reference time / KESTRAL time (higher: the library is faster)</text>\n";
@@ -222,8 +221,8 @@ std::string RenderSvg(const std::vector<Report>& reports) {
     double x = x_of(std::pow(10.0, d));
     bool one = d == 0;
     svg << "<line x1=\"" << Num(x) << "\" y1=\"" << Num(kTop - 6) << "\" x2=\"" << Num(x) << "\" y2=\""
-        << Num(axis_bottom) << "\" stroke=\"" << (one ? "black" : "#ccc") << "\" stroke-width=\""
-        << (one ? 1.5 : 1) << "\"/>\n"
+        << Num(axis_bottom) << "\" stroke=\"" << (one ? "black" : "#ccc") << "\" stroke-width=\"" << (one ? 1.5 : 1)
+        << "\"/>\n"
         << "<text x=\"" << Num(x) << "\" y=\"" << Num(axis_bottom + 14) << "\" text-anchor=\"middle\">"
         << Tick(std::pow(10.0, d)) << "</text>\n";
   }
@@ -241,8 +240,8 @@ std::string RenderSvg(const std::vector<Report>& reports) {
       if (it == reports[ri].rows.end()) continue;
       const Row& row = *it;
       double y = y0 + ri * kBar;
-      std::string tip = reports[ri].name + ", " + row.label + ": KESTRAL " + row.lib.text + " s, SYS " +
-                        row.sys.text + " s, ratio " + row.ratio.text;
+      std::string tip = reports[ri].name + ", " + row.label + ": KESTRAL " + row.lib.text + " s, SYS " + row.sys.text +
+                        " s, ratio " + row.ratio.text;
       bool drawable = row.ratio.value && Drawable(*row.ratio.value);
       // INF, NAN or a ratio of 0 or below has no place on a log axis.
       if (!drawable) tip += " (not drawable on a logarithmic axis)";
@@ -266,17 +265,17 @@ std::string RenderSvg(const std::vector<Report>& reports) {
         bool left = !spread.drawn.empty() && spread.max() > 1;
         svg << "<g class=\"bar marked" << (unstable ? " unstable" : "") << "\"><title>" << tip << "</title>"
             << "<rect x=\"" << Num(x_of(1) - 4) << "\" y=\"" << Num(y) << "\" width=\"8\" height=\"" << Num(kBar - 1)
-            << "\" fill=\"" << (unstable ? hatch : "none") << "\" stroke=\"" << colour << "\"/><text x=\"" << Num(x_of(1) + (left ? -8 : 8))
-            << "\" y=\"" << Num(y + kBar - 2) << (left ? "\" text-anchor=\"end" : "") << "\" font-size=\"9\" fill=\""
-            << colour << "\">" << Escape(row.ratio.text) << "</text></g>\n";
+            << "\" fill=\"" << (unstable ? hatch : "none") << "\" stroke=\"" << colour << "\"/><text x=\""
+            << Num(x_of(1) + (left ? -8 : 8)) << "\" y=\"" << Num(y + kBar - 2) << (left ? "\" text-anchor=\"end" : "")
+            << "\" font-size=\"9\" fill=\"" << colour << "\">" << Escape(row.ratio.text) << "</text></g>\n";
       }
       if (!spread.drawn.empty()) {
         // The range of the repetitions: a line through the bar's middle with
         // an end cap at either extreme.
         double xa = x_of(spread.min()), xb = x_of(spread.max()), ym = y + (kBar - 1) / 2;
         svg << "<g class=\"whisker\" stroke=\"#222\" stroke-width=\"1.2\"><title>" << tip << "</title>"
-            << "<line class=\"range\" x1=\"" << Num(xa) << "\" y1=\"" << Num(ym) << "\" x2=\"" << Num(xb)
-            << "\" y2=\"" << Num(ym) << "\"/>";
+            << "<line class=\"range\" x1=\"" << Num(xa) << "\" y1=\"" << Num(ym) << "\" x2=\"" << Num(xb) << "\" y2=\""
+            << Num(ym) << "\"/>";
         for (double x : {xa, xb})
           svg << "<line x1=\"" << Num(x) << "\" y1=\"" << Num(y + 0.5) << "\" x2=\"" << Num(x) << "\" y2=\""
               << Num(y + kBar - 1.5) << "\"/>";

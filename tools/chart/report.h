@@ -10,8 +10,8 @@ namespace chart {
 
 // One number field of a report line: a value, or one of INF, -INF, NAN.
 struct Field {
-  std::string text;              // as written, e.g. "0.05", "-INF"
-  std::optional<double> value;   // empty for INF, -INF and NAN
+  std::string text;             // as written, e.g. "0.05", "-INF"
+  std::optional<double> value;  // empty for INF, -INF and NAN
 };
 
 // How far a repeated row's ratio held still: the max/min of its
@@ -62,7 +62,7 @@ struct Spread {
   std::vector<double> left_out;  // the rest (zero, negative, non-finite), in run order
   double min() const { return drawn.front(); }
   double max() const { return drawn.back(); }
-  double median() const;         // of the drawn ratios; the mean of the middle two for an even count
+  double median() const;  // of the drawn ratios; the mean of the middle two for an even count
 };
 Spread SummariseSpread(const std::vector<double>& repetitions);
 
