@@ -8,7 +8,8 @@
 # for the library; i386: the 32-bit x86 build (cmake/i386.cmake) for the
 # library, references, runtime, timer and driver; fuzz: the runtime's
 # libFuzzer targets (clang), each for a bounded time. The presets hold each
-# build's options, what it builds and which tests it runs.
+# build's options, what it builds and which tests it runs. Before them,
+# tools/format.sh --check fails on C++ that clang-format-14 would change.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,6 +45,9 @@ preset() {
   cmake --build --preset "$name" -j "$jobs"
   ctest --preset "$name" "$@"
 }
+
+# The C++ must be laid out as .clang-format says before anything is built.
+tools/format.sh --check
 
 preset release -j "$jobs"
 preset asan-ubsan -j "$jobs"
