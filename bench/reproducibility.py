@@ -29,6 +29,8 @@ Options:
   --busy           during each run, one busy process (a plain spin loop)
                    pinned to the same CPU; it is killed when the run ends.
                    Needs --cpu.
+  --busy-cpu=C     as --busy, the busy process pinned to CPU C instead (a
+                   neighbour of the program's CPU)
   --save=DIR       keep each run's result file as DIR/run-1.json, ...; with
                    --sets, as DIR/set-1/run-1.json, ... (DIR is created; it
                    must not hold a saved set already)
@@ -94,7 +96,7 @@ class RunError(Exception):
 
 def parse_args(argv):
     opts = {"velkorin": None, "runs": 5, "sets": 1, "trials": 1000000, "cpu": None, "busy": False,
-            "save": None, "compare": None, "from": None, "recompute": None, "passes": None, "limit": 1.10}
+            "busy-cpu": None, "save": None, "compare": None, "from": None, "recompute": None, "passes": None, "limit": 1.10}
     passed = []
     seen = set()
     for i, arg in enumerate(argv):
@@ -117,12 +119,12 @@ def parse_args(argv):
             continue
         if not eq or not value:
             raise UsageError(f"--{key} needs a value (--{key}=...)")
-        if key in ("runs", "sets", "trials", "cpu"):
+        if key in ("runs", "sets", "trials", "cpu", "busy-cpu"):
             try:
                 opts[key] = int(value)
             except ValueError:
                 raise UsageError(f"--{key}={value}: not a whole number")
-            if opts[key] < (0 if key == "cpu" else 1):
+            if opts[key] < (0 if key in ("cpu", "busy-cpu") else 1):
                 raise UsageError(f"--{key}={value}: out of range")
         elif key == "limit":
             try:
@@ -140,10 +142,17 @@ def parse_args(argv):
             raise UsageError(f"{arg}: --trials and --json are set by the script (use its --trials)")
     if opts["busy"] and opts["cpu"] is None:
         raise UsageError("--busy needs --cpu: the busy process runs on the program's CPU")
+    if opts["busy"] and opts["busy-cpu"] is not None:
+        raise UsageError("--busy and --busy-cpu: one busy process, on the program's CPU or on another")
+    if opts["busy-cpu"] is not None:
+        opts["busy"] = True
+        opts["busy_on"] = opts["busy-cpu"]
+    else:
+        opts["busy_on"] = opts["cpu"]
     if opts["from"] is not None and (opts["save"] or passed or opts["busy"] or opts["cpu"] is not None
                                      or "runs" in seen or "sets" in seen):
-        raise UsageError("--from reads a saved set: --save, --cpu, --busy, --runs, --sets and velkorin options "
-                         "do not apply")
+        raise UsageError("--from reads a saved set: --save, --cpu, --busy, --busy-cpu, --runs, --sets and "
+                         "velkorin options do not apply")
     return opts, passed
 
 
@@ -304,7 +313,7 @@ def run_once(opts, passed, index, save_as):
     """Run `index` (counted over all sets); returns its result and its CPU time."""
     with tempfile.TemporaryDirectory(prefix=f"velkorin-run{index}-") as work:
         json_path = os.path.join(work, "result.json")
-        busy = start_busy(opts["cpu"]) if opts["busy"] else None
+        busy = start_busy(opts["busy_on"]) if opts["busy"] else None
         try:
             before = cpu_seconds_of_children()
             with open(os.path.join(work, "screen.txt"), "wb") as screen:
@@ -577,7 +586,7 @@ def main(prog, argv):
             runs = (f"{opts['sets']} sets of {opts['runs']} runs, back to back" if opts["sets"] > 1
                     else f"{opts['runs']} runs")
             header = [f"Each run: `{command}`, in a fresh temporary directory RUNDIR, {runs}"
-                      + (f", one busy process pinned to CPU {opts['cpu']} during each" if opts["busy"] else "") + "."]
+                      + (f", one busy process pinned to CPU {opts['busy_on']} during each" if opts["busy"] else "") + "."]
         if opts["recompute"]:
             header.append(f"Figures recomputed from the samples with the estimate {opts['recompute']}.")
     except UsageError as e:

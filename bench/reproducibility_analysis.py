@@ -4,6 +4,7 @@
     bench/reproducibility_analysis.py loops     --from=DIR [--rows=A,B,...]
     bench/reproducibility_analysis.py phases    --from=DIR [--short=S] [--long=S] [--low=X] [--high=X]
     bench/reproducibility_analysis.py intervals --from=DIR --run=FILE --pass=P [--short=S] [--long=S]
+    bench/reproducibility_analysis.py medians   --from=DIR --against=DIR
 
 DIR is a saved set of bench/reproducibility.py (--save=DIR): its result
 files, or its set-1, set-2, ... directories, read as one pool of runs. The
@@ -29,6 +30,11 @@ in DIR; a sample's factor is its seconds over that median, so a factor of
   intervals  every interval of one run (--run=FILE, which need not be in
              DIR) in pass P, in the order they ran, with its factor; and the
              range of the factors of its short and its long loops.
+  medians    per interval, its median and range over the runs of DIR and
+             over those of another saved set (--against=DIR), and the
+             quotient of the two medians: whether what differs between the
+             two (a busy process beside the runs, say) moved the loops by
+             more than they move among themselves.
 
 Exit status: 0 after the table; 1 when a result file cannot be read or
 lacks what the table needs; 2 for a usage error.
@@ -218,6 +224,36 @@ def intervals_report(pool, path, pass_no, short, long_):
     return lines
 
 
+# --- medians ----------------------------------------------------------------
+
+def medians_report(pool, against, against_dir):
+    def seconds(p):
+        out = {}
+        for doc, source in zip(p.runs, p.sources):
+            for iv in intervals_of(doc, source):
+                out.setdefault(iv.name, []).extend(s for s, _ in iv.samples)
+        return out
+
+    mine, theirs = seconds(pool), seconds(against)
+    names = [n for n in mine if n in theirs]
+    if not names:
+        raise rp.RunError(f"{against_dir}: no interval in common")
+    lines = [f"Against {against_dir} ({len(against.runs)} runs):", "",
+             "| Interval | Median (s) | Min..max (s) | Against: median (s) | Min..max (s) | Quotient of the medians |",
+             "|:---|---:|---:|---:|---:|---:|"]
+    quotients, inside = [], 0
+    for n in names:
+        a, b = mine[n], theirs[n]
+        ma, mb = statistics.median(a), statistics.median(b)
+        q = factor(ma, mb)
+        quotients.append(q)
+        inside += min(b) <= ma <= max(b) and min(a) <= mb <= max(a)
+        lines.append(f"| {n} | {ma:.5f} | {range_text(a, 5)} | {mb:.5f} | {range_text(b, 5)} | {q:.2f} |")
+    lines += ["", f"Quotient of the medians {range_text(quotients, 2)} over {len(names)} intervals; "
+              f"{inside} of them have each median within the other set's min..max."]
+    return lines
+
+
 # --- command line -----------------------------------------------------------
 
 def positive(text):
@@ -233,7 +269,7 @@ def positive(text):
 def parser():
     top = argparse.ArgumentParser(prog=PROG, description=__doc__.split("\n\n")[0],
                                   epilog="See the module's docstring (the top of this file) for the tables.")
-    sub = top.add_subparsers(dest="command", required=True, metavar="loops|phases|intervals")
+    sub = top.add_subparsers(dest="command", required=True, metavar="loops|phases|intervals|medians")
 
     def common(name, text):
         p = sub.add_parser(name, help=text, description=text)
@@ -256,6 +292,8 @@ def parser():
     p.add_argument("--run", required=True, metavar="FILE", help="the run's result file")
     p.add_argument("--pass", dest="pass_no", type=int, required=True, metavar="P", help="the pass, from 1")
     sizes(p)
+    p = common("medians", "per interval, its median here and in another saved set")
+    p.add_argument("--against", required=True, metavar="DIR", help="the other saved set")
     return top
 
 
@@ -271,8 +309,10 @@ def main(argv):
             lines = loops_table(pool, rows)
         elif args.command == "phases":
             lines = phases_report(pool, args.short, args.long_, args.low, args.high)
-        else:
+        elif args.command == "intervals":
             lines = intervals_report(pool, args.run, args.pass_no, args.short, args.long_)
+        else:
+            lines = medians_report(pool, Pool(args.against), args.against)
     except rp.UsageError as e:
         print(f"{PROG}: {e}", file=sys.stderr)
         return 2

@@ -133,6 +133,21 @@ class Analysis(unittest.TestCase):
         self.assertIn("3 short loops (median under 0.01 s): factor 0.50..0.50, median 0.50.\n"
                       "2 long loops (median over 0.1 s): factor 1.00..1.10, median 1.05.", p.stdout)
 
+    def test_medians_against_another_set(self):
+        # The halved pass moves the short loops' medians out of the steady
+        # set's range; the steady medians stay within the other's.
+        steady = self.saved("steady", PHASES_RUNS[:1])
+        moved = self.saved("moved", PHASES_RUNS[1:])
+        p = self.run_script(["medians", f"--from={moved}", f"--against={steady}"])
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn(f"Against {steady} (1 runs):", p.stdout)
+        for line in ("| base | 0.00375 | 0.00250..0.00500 | 0.00500 | 0.00500..0.00500 | 0.75 |",
+                     "| LN library | 0.52500 | 0.50000..0.55000 | 0.50000 | 0.50000..0.50000 | 1.05 |",
+                     "| FMOD reference | 0.05000 | 0.05000..0.05000 | 0.05000 | 0.05000..0.05000 | 1.00 |",
+                     "Quotient of the medians 0.75..1.05 over 6 intervals; 2 of them have each median within "
+                     "the other set's min..max."):
+            self.assertIn(line, p.stdout)
+
     def test_errors(self):
         saved = self.saved("phases", PHASES_RUNS)
         old = self.saved("old", [result([0.005], [("LN", None, [0.5], [1.0], 2.0, 1.0)], version=1)])
@@ -147,6 +162,8 @@ class Analysis(unittest.TestCase):
             (["phases", f"--from={saved}", "--short=0.001"], 1, "no interval has a median under 0.001 s"),
             (["intervals", f"--from={saved}", f"--run={run2}", "--pass=3"], 1, "has passes 1 to 2"),
             (["intervals", f"--from={saved}", f"--run={run2}", "--pass=0"], 1, "has passes 1 to 2"),
+            (["medians", f"--from={saved}"], 2, "the following arguments are required: --against"),
+            (["medians", f"--from={saved}", f"--against={old}"], 1, "format 2 is needed"),
         ]
         for args, code, message in cases:
             with self.subTest(args=args):

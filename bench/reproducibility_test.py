@@ -179,6 +179,21 @@ class Script(unittest.TestCase):
         for r in runs:
             self.assertFalse(self.is_busy_loop(r["busy"][0]["pid"]), "the busy process is killed after its run")
 
+        # The busy process on a neighbouring CPU; the program pinned or not.
+        cpus = sorted(os.sched_getaffinity(0))
+        neighbour = cpus[1] if len(cpus) > 1 else cpus[0]
+        for pinned in ([f"--cpu={cpu}"], []):
+            with self.subTest(pinned=pinned):
+                before = len(self.logged_runs())
+                p = self.run_script(["--runs=1", f"--busy-cpu={neighbour}"] + pinned)
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertIn(f"one busy process pinned to CPU {neighbour} during each.", p.stdout)
+                r = self.logged_runs()[before]
+                self.assertEqual([b["cpus"] for b in r["busy"]], [[neighbour]])
+                if pinned:
+                    self.assertEqual(r["cpus"], [cpu])
+                self.assertFalse(self.is_busy_loop(r["busy"][0]["pid"]))
+
     def test_errors(self):
         full = os.path.join(self.dir, "full")
         os.makedirs(full)
@@ -193,6 +208,8 @@ class Script(unittest.TestCase):
             # Usage errors: nothing is run.
             (["--frobnicate=1"], 2, "unknown option --frobnicate=1"),
             (["--busy"], 2, "--busy needs --cpu"),
+            (["--cpu=0", "--busy", "--busy-cpu=0"], 2, "--busy and --busy-cpu: one busy process"),
+            (["--busy-cpu=-1"], 2, "--busy-cpu=-1: out of range"),
             (["--runs=0"], 2, "--runs=0: out of range"),
             (["--trials=1e6"], 2, "--trials=1e6: not a whole number"),
             (["--runs=2", "--runs=3"], 2, "--runs is given twice"),
