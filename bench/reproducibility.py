@@ -34,6 +34,9 @@ Options:
   --save=DIR       keep each run's result file as DIR/run-1.json, ...; with
                    --sets, as DIR/set-1/run-1.json, ... (DIR is created; it
                    must not hold a saved set already)
+  --monitor        with --save, keep beside each run's result file the load of
+                   every CPU during the run, from /proc/stat every 0.1 s
+                   (DIR/run-1.load, ...), for reproducibility_analysis.py load
   --compare=DIR    compare the medians with those of a saved set (all its
                    runs, over all its sets): per row the two medians and their
                    relative difference, and the largest |difference|
@@ -76,6 +79,9 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
+
+import cpu_load
 
 NON_FINITE = ("INF", "-INF", "NAN")
 FORMAT_VERSIONS = (1, 2)
@@ -96,7 +102,7 @@ class RunError(Exception):
 
 def parse_args(argv):
     opts = {"velkorin": None, "runs": 5, "sets": 1, "trials": 1000000, "cpu": None, "busy": False,
-            "busy-cpu": None, "save": None, "compare": None, "from": None, "recompute": None, "passes": None, "limit": 1.10}
+            "busy-cpu": None, "monitor": False, "save": None, "compare": None, "from": None, "recompute": None, "passes": None, "limit": 1.10}
     passed = []
     seen = set()
     for i, arg in enumerate(argv):
@@ -112,10 +118,10 @@ def parse_args(argv):
         if key in seen:
             raise UsageError(f"--{key} is given twice")
         seen.add(key)
-        if key == "busy":
+        if key in ("busy", "monitor"):
             if eq:
-                raise UsageError("--busy takes no value")
-            opts["busy"] = True
+                raise UsageError(f"--{key} takes no value")
+            opts[key] = True
             continue
         if not eq or not value:
             raise UsageError(f"--{key} needs a value (--{key}=...)")
@@ -142,6 +148,8 @@ def parse_args(argv):
             raise UsageError(f"{arg}: --trials and --json are set by the script (use its --trials)")
     if opts["busy"] and opts["cpu"] is None:
         raise UsageError("--busy needs --cpu: the busy process runs on the program's CPU")
+    if opts["monitor"] and not opts["save"]:
+        raise UsageError("--monitor needs --save: the load is kept beside each saved result file")
     if opts["busy"] and opts["busy-cpu"] is not None:
         raise UsageError("--busy and --busy-cpu: one busy process, on the program's CPU or on another")
     if opts["busy-cpu"] is not None:
@@ -314,8 +322,12 @@ def run_once(opts, passed, index, save_as):
     with tempfile.TemporaryDirectory(prefix=f"velkorin-run{index}-") as work:
         json_path = os.path.join(work, "result.json")
         busy = start_busy(opts["busy_on"]) if opts["busy"] else None
+        monitor = None
         try:
             before = cpu_seconds_of_children()
+            monitor = cpu_load.Monitor(time.monotonic(), opts["cpu"]) if opts["monitor"] else None
+            if monitor:
+                monitor.start()
             with open(os.path.join(work, "screen.txt"), "wb") as screen:
                 proc = subprocess.run(run_command(opts, passed, json_path, index), cwd=work,
                                       stdin=subprocess.DEVNULL, stdout=screen, stderr=subprocess.PIPE)
@@ -323,6 +335,8 @@ def run_once(opts, passed, index, save_as):
         except OSError as e:
             raise RunError(f"run {index}: cannot start {opts['velkorin']}: {e.strerror}")
         finally:
+            if monitor:
+                monitor.stop()
             if busy:
                 stop_busy(busy)
         if proc.returncode != 0:
@@ -332,7 +346,14 @@ def run_once(opts, passed, index, save_as):
         if save_as:
             os.makedirs(os.path.dirname(save_as), exist_ok=True)
             shutil.copyfile(json_path, save_as)
+            if monitor:
+                monitor.save(load_path(save_as))
         return doc, cpu
+
+
+def load_path(result_path):
+    """Where a saved run's CPU load is kept: run-I.load beside run-I.json."""
+    return result_path[:-len(".json")] + ".load"
 
 
 def save_path(opts, set_no, run_no):

@@ -5,6 +5,7 @@
     bench/reproducibility_analysis.py phases    --from=DIR [--short=S] [--long=S] [--low=X] [--high=X]
     bench/reproducibility_analysis.py intervals --from=DIR --run=FILE --pass=P [--short=S] [--long=S]
     bench/reproducibility_analysis.py medians   --from=DIR --against=DIR
+    bench/reproducibility_analysis.py load      --from=DIR [--short=S]
 
 DIR is a saved set of bench/reproducibility.py (--save=DIR): its result
 files, or its set-1, set-2, ... directories, read as one pool of runs. The
@@ -35,16 +36,29 @@ in DIR; a sample's factor is its seconds over that median, so a factor of
              quotient of the two medians: whether what differs between the
              two (a busy process beside the runs, say) moved the loops by
              more than they move among themselves.
+  load       for the runs saved with their CPU load (reproducibility.py
+             --monitor: run-I.load beside run-I.json), per other CPU: its
+             mean load while the short loops (median under --short, here
+             default 0.030 s) ran, the correlation of a short loop's factor
+             with that load, and the median factor while that CPU was idle
+             (under 20% busy) and busy (over 80%); and each CPU's busy and
+             steal seconds over the monitored runs. A sample's window is its
+             start to its end, widened to at least 0.2 s and by 0.1 s on
+             each side (the load is read every 0.1 s); its start is on the
+             run's clock, which on the CPU clock is the wall clock's only
+             while the run is not held off its CPU.
 
 Exit status: 0 after the table; 1 when a result file cannot be read or
 lacks what the table needs; 2 for a usage error.
 """
 import argparse
+import math
 import os
 import statistics
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cpu_load  # noqa: E402
 import reproducibility as rp  # noqa: E402  (the saved sets are read as that script reads them)
 
 PROG = "reproducibility_analysis.py"
@@ -254,6 +268,73 @@ def medians_report(pool, against, against_dir):
     return lines
 
 
+# --- load -------------------------------------------------------------------
+
+IDLE, BUSY = 0.2, 0.8
+
+
+def correlation(xs, ys):
+    mx, my = statistics.fmean(xs), statistics.fmean(ys)
+    sxy = sum((x - mx) * (y - my) for x, y in zip(xs, ys))
+    sxx, syy = sum((x - mx) ** 2 for x in xs), sum((y - my) ** 2 for y in ys)
+    return sxy / math.sqrt(sxx * syy) if sxx > 0 and syy > 0 else float("nan")
+
+
+def load_report(pool, short):
+    medians = pool.medians()
+    points, runs, used = [], 0, {}  # (factor, {cpu: load}, the run's cpu); per CPU [busy, steal] ticks
+    tick = None
+    for doc, source in zip(pool.runs, pool.sources):
+        path = rp.load_path(source)
+        if not os.path.exists(path):
+            continue
+        try:
+            mon = cpu_load.load(path)
+        except (OSError, ValueError) as e:
+            raise rp.RunError(f"cannot read the CPU load {path}: {e}")
+        runs += 1
+        tick = mon["tick"]
+        first, last = mon["samples"][0][1], mon["samples"][-1][1]
+        for cpu in last:
+            if cpu in first:
+                total = used.setdefault(cpu, [0, 0])
+                total[0] += last[cpu][0] - first[cpu][0]
+                total[1] += last[cpu][2] - first[cpu][2]
+        own = None if mon.get("cpu") is None else str(mon["cpu"])
+        for iv in intervals_of(doc, source):
+            if not medians[iv.name] < short:
+                continue
+            for seconds, at in iv.samples:
+                t0, t1 = at - 0.1, at + max(seconds, 0.2) + 0.1
+                loads = {c: cpu_load.busy_fraction(mon, c, t0, t1) for c in last if c != own}
+                points.append((factor(seconds, medians[iv.name]), loads))
+    if not runs:
+        raise rp.RunError("no run of the saved set has its CPU load (run-I.load; reproducibility.py --monitor)")
+    lines = [f"{len(points)} samples of the short loops (median under {short:g} s) in {runs} runs with their CPU load.",
+             "", "| CPU | Mean load | Correlation | Factor, CPU idle (n) | Factor, CPU busy (n) | Busy (s) | Steal (s) |",
+             "|---:|---:|---:|---:|---:|---:|---:|"]
+    rs = []
+    for cpu in sorted(used, key=int):
+        pairs = [(f, l[cpu]) for f, l in points if l.get(cpu) is not None]
+        busy_s, steal_s = (t / tick for t in used[cpu])
+        if len(pairs) < 2:
+            lines.append(f"| {cpu} | n/a | n/a | n/a | n/a | {busy_s:.2f} | {steal_s:.2f} |")
+            continue
+        fs, ls = [f for f, _ in pairs], [l for _, l in pairs]
+        r = correlation(fs, ls)
+        if not math.isnan(r):
+            rs.append(r)
+        idle = [f for f, l in pairs if l < IDLE]
+        busy = [f for f, l in pairs if l > BUSY]
+        cell = lambda v: f"{statistics.median(v):.3f} ({len(v)})" if v else "n/a (0)"
+        lines.append(f"| {cpu} | {statistics.fmean(ls):.2f} | {'n/a' if math.isnan(r) else f'{r:+.3f}'} | "
+                     f"{cell(idle)} | {cell(busy)} | "
+                     f"{busy_s:.2f} | {steal_s:.2f} |")
+    lines += ["", f"Correlation of a short loop's factor with one other CPU's load: "
+              + (f"{min(rs):+.3f} to {max(rs):+.3f}." if rs else "n/a.")]
+    return lines
+
+
 # --- command line -----------------------------------------------------------
 
 def positive(text):
@@ -269,7 +350,7 @@ def positive(text):
 def parser():
     top = argparse.ArgumentParser(prog=PROG, description=__doc__.split("\n\n")[0],
                                   epilog="See the module's docstring (the top of this file) for the tables.")
-    sub = top.add_subparsers(dest="command", required=True, metavar="loops|phases|intervals|medians")
+    sub = top.add_subparsers(dest="command", required=True, metavar="loops|phases|intervals|medians|load")
 
     def common(name, text):
         p = sub.add_parser(name, help=text, description=text)
@@ -294,6 +375,9 @@ def parser():
     sizes(p)
     p = common("medians", "per interval, its median here and in another saved set")
     p.add_argument("--against", required=True, metavar="DIR", help="the other saved set")
+    p = common("load", "how the short loops' speed went with the load of the other CPUs")
+    p.add_argument("--short", type=positive, default=0.030, metavar="S",
+                   help="a short loop's median is under S seconds (default 0.030)")
     return top
 
 
@@ -311,8 +395,10 @@ def main(argv):
             lines = phases_report(pool, args.short, args.long_, args.low, args.high)
         elif args.command == "intervals":
             lines = intervals_report(pool, args.run, args.pass_no, args.short, args.long_)
-        else:
+        elif args.command == "medians":
             lines = medians_report(pool, Pool(args.against), args.against)
+        else:
+            lines = load_report(pool, args.short)
     except rp.UsageError as e:
         print(f"{PROG}: {e}", file=sys.stderr)
         return 2

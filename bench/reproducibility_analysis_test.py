@@ -148,6 +148,44 @@ class Analysis(unittest.TestCase):
                      "the other set's min..max."):
             self.assertIn(line, p.stdout)
 
+    def test_load_of_the_other_cpus(self):
+        # Run 2 of the phases saved with its CPU load, run 1 without. CPU 0 is
+        # the run's own; CPU 1 is busy from 9 s on, so through run 2's second
+        # pass, in which its short loops took half their time; CPU 2 is half
+        # busy all along and loses a tick a step to steal. Samples every 0.5 s
+        # from -1 s to 14 s, at 100 ticks a second.
+        saved = self.saved("monitored", PHASES_RUNS)
+        samples, total = [], {"0": [0, 0, 0], "1": [0, 0, 0], "2": [0, 0, 0]}
+        for step in range(31):
+            t = -1.0 + 0.5 * step
+            if step:
+                before = t - 0.5
+                total["0"][0] += 50
+                total["1"][0 if before >= 9.0 else 1] += 50
+                total["2"] = [total["2"][0] + 25, total["2"][1] + 25, total["2"][2] + 1]
+            samples.append([t, {c: list(v) for c, v in total.items()}])
+        with open(os.path.join(saved, "run-2.load"), "w") as f:
+            json.dump({"cpu": 0, "tick": 100, "samples": samples}, f)
+        p = self.run_script(["load", f"--from={saved}"])
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn("6 samples of the short loops (median under 0.03 s) in 1 runs with their CPU load.\n\n"
+                      "| CPU | Mean load | Correlation | Factor, CPU idle (n) | Factor, CPU busy (n) | Busy (s) | "
+                      "Steal (s) |\n|---:|---:|---:|---:|---:|---:|---:|\n"
+                      "| 0 | n/a | n/a | n/a | n/a | 15.00 | 0.00 |\n"
+                      "| 1 | 0.50 | -1.000 | 1.000 (3) | 0.500 (3) | 5.00 | 0.00 |\n"
+                      "| 2 | 0.50 | n/a | n/a (0) | n/a (0) | 7.50 | 0.30 |\n\n"
+                      "Correlation of a short loop's factor with one other CPU's load: -1.000 to -1.000.", p.stdout)
+
+        unmonitored = self.saved("unmonitored", PHASES_RUNS)
+        p = self.run_script(["load", f"--from={unmonitored}"])
+        self.assertEqual(p.returncode, 1)
+        self.assertIn("no run of the saved set has its CPU load", p.stderr)
+        with open(os.path.join(unmonitored, "run-1.load"), "w") as f:
+            f.write("{}")
+        p = self.run_script(["load", f"--from={unmonitored}"])
+        self.assertEqual(p.returncode, 1)
+        self.assertIn("cannot read the CPU load", p.stderr)
+
     def test_errors(self):
         saved = self.saved("phases", PHASES_RUNS)
         old = self.saved("old", [result([0.005], [("LN", None, [0.5], [1.0], 2.0, 1.0)], version=1)])
