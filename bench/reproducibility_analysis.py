@@ -114,13 +114,17 @@ class Pool:
         self.labels = rp.common_labels(self.runs, self.sources)
         self._medians = None
 
+    def seconds(self):
+        """Every interval's samples over every pass of every run, by name."""
+        out = {}
+        for doc, source in zip(self.runs, self.sources):
+            for iv in intervals_of(doc, source):
+                out.setdefault(iv.name, []).extend(s for s, _ in iv.samples)
+        return out
+
     def medians(self):
         if self._medians is None:
-            seconds = {}
-            for doc, source in zip(self.runs, self.sources):
-                for iv in intervals_of(doc, source):
-                    seconds.setdefault(iv.name, []).extend(s for s, _ in iv.samples)
-            self._medians = {name: statistics.median(v) for name, v in seconds.items()}
+            self._medians = {name: statistics.median(v) for name, v in self.seconds().items()}
         return self._medians
 
 
@@ -241,14 +245,7 @@ def intervals_report(pool, path, pass_no, short, long_):
 # --- medians ----------------------------------------------------------------
 
 def medians_report(pool, against, against_dir):
-    def seconds(p):
-        out = {}
-        for doc, source in zip(p.runs, p.sources):
-            for iv in intervals_of(doc, source):
-                out.setdefault(iv.name, []).extend(s for s, _ in iv.samples)
-        return out
-
-    mine, theirs = seconds(pool), seconds(against)
+    mine, theirs = pool.seconds(), against.seconds()
     names = [n for n in mine if n in theirs]
     if not names:
         raise rp.RunError(f"{against_dir}: no interval in common")
