@@ -29,9 +29,14 @@ Options:
   --busy           during each run, one busy process (a plain spin loop)
                    pinned to the same CPU; it is killed when the run ends.
                    Needs --cpu.
+  --busy-cpu=C     as --busy, the busy process pinned to CPU C instead (a
+                   neighbour of the program's CPU)
   --save=DIR       keep each run's result file as DIR/run-1.json, ...; with
                    --sets, as DIR/set-1/run-1.json, ... (DIR is created; it
                    must not hold a saved set already)
+  --monitor        with --save, keep beside each run's result file the load of
+                   every CPU during the run, from /proc/stat every 0.1 s
+                   (DIR/run-1.load, ...), for reproducibility_analysis.py load
   --compare=DIR    compare the medians with those of a saved set (all its
                    runs, over all its sets): per row the two medians and their
                    relative difference, and the largest |difference|
@@ -74,6 +79,9 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
+
+import cpu_load
 
 NON_FINITE = ("INF", "-INF", "NAN")
 FORMAT_VERSIONS = (1, 2)
@@ -94,7 +102,7 @@ class RunError(Exception):
 
 def parse_args(argv):
     opts = {"velkorin": None, "runs": 5, "sets": 1, "trials": 1000000, "cpu": None, "busy": False,
-            "save": None, "compare": None, "from": None, "recompute": None, "passes": None, "limit": 1.10}
+            "busy-cpu": None, "monitor": False, "save": None, "compare": None, "from": None, "recompute": None, "passes": None, "limit": 1.10}
     passed = []
     seen = set()
     for i, arg in enumerate(argv):
@@ -110,19 +118,19 @@ def parse_args(argv):
         if key in seen:
             raise UsageError(f"--{key} is given twice")
         seen.add(key)
-        if key == "busy":
+        if key in ("busy", "monitor"):
             if eq:
-                raise UsageError("--busy takes no value")
-            opts["busy"] = True
+                raise UsageError(f"--{key} takes no value")
+            opts[key] = True
             continue
         if not eq or not value:
             raise UsageError(f"--{key} needs a value (--{key}=...)")
-        if key in ("runs", "sets", "trials", "cpu"):
+        if key in ("runs", "sets", "trials", "cpu", "busy-cpu"):
             try:
                 opts[key] = int(value)
             except ValueError:
                 raise UsageError(f"--{key}={value}: not a whole number")
-            if opts[key] < (0 if key == "cpu" else 1):
+            if opts[key] < (0 if key in ("cpu", "busy-cpu") else 1):
                 raise UsageError(f"--{key}={value}: out of range")
         elif key == "limit":
             try:
@@ -140,10 +148,19 @@ def parse_args(argv):
             raise UsageError(f"{arg}: --trials and --json are set by the script (use its --trials)")
     if opts["busy"] and opts["cpu"] is None:
         raise UsageError("--busy needs --cpu: the busy process runs on the program's CPU")
+    if opts["monitor"] and not opts["save"]:
+        raise UsageError("--monitor needs --save: the load is kept beside each saved result file")
+    if opts["busy"] and opts["busy-cpu"] is not None:
+        raise UsageError("--busy and --busy-cpu: one busy process, on the program's CPU or on another")
+    if opts["busy-cpu"] is not None:
+        opts["busy"] = True
+        opts["busy_on"] = opts["busy-cpu"]
+    else:
+        opts["busy_on"] = opts["cpu"]
     if opts["from"] is not None and (opts["save"] or passed or opts["busy"] or opts["cpu"] is not None
                                      or "runs" in seen or "sets" in seen):
-        raise UsageError("--from reads a saved set: --save, --cpu, --busy, --runs, --sets and velkorin options "
-                         "do not apply")
+        raise UsageError("--from reads a saved set: --save, --cpu, --busy, --busy-cpu, --runs, --sets and "
+                         "velkorin options do not apply")
     return opts, passed
 
 
@@ -304,9 +321,13 @@ def run_once(opts, passed, index, save_as):
     """Run `index` (counted over all sets); returns its result and its CPU time."""
     with tempfile.TemporaryDirectory(prefix=f"velkorin-run{index}-") as work:
         json_path = os.path.join(work, "result.json")
-        busy = start_busy(opts["cpu"]) if opts["busy"] else None
+        busy = start_busy(opts["busy_on"]) if opts["busy"] else None
+        monitor = None
         try:
             before = cpu_seconds_of_children()
+            monitor = cpu_load.Monitor(time.monotonic(), opts["cpu"]) if opts["monitor"] else None
+            if monitor:
+                monitor.start()
             with open(os.path.join(work, "screen.txt"), "wb") as screen:
                 proc = subprocess.run(run_command(opts, passed, json_path, index), cwd=work,
                                       stdin=subprocess.DEVNULL, stdout=screen, stderr=subprocess.PIPE)
@@ -314,6 +335,8 @@ def run_once(opts, passed, index, save_as):
         except OSError as e:
             raise RunError(f"run {index}: cannot start {opts['velkorin']}: {e.strerror}")
         finally:
+            if monitor:
+                monitor.stop()
             if busy:
                 stop_busy(busy)
         if proc.returncode != 0:
@@ -323,7 +346,14 @@ def run_once(opts, passed, index, save_as):
         if save_as:
             os.makedirs(os.path.dirname(save_as), exist_ok=True)
             shutil.copyfile(json_path, save_as)
+            if monitor:
+                monitor.save(load_path(save_as))
         return doc, cpu
+
+
+def load_path(result_path):
+    """Where a saved run's CPU load is kept: run-I.load beside run-I.json."""
+    return result_path[:-len(".json")] + ".load"
 
 
 def save_path(opts, set_no, run_no):
@@ -577,7 +607,7 @@ def main(prog, argv):
             runs = (f"{opts['sets']} sets of {opts['runs']} runs, back to back" if opts["sets"] > 1
                     else f"{opts['runs']} runs")
             header = [f"Each run: `{command}`, in a fresh temporary directory RUNDIR, {runs}"
-                      + (f", one busy process pinned to CPU {opts['cpu']} during each" if opts["busy"] else "") + "."]
+                      + (f", one busy process pinned to CPU {opts['busy_on']} during each" if opts["busy"] else "") + "."]
         if opts["recompute"]:
             header.append(f"Figures recomputed from the samples with the estimate {opts['recompute']}.")
     except UsageError as e:

@@ -156,12 +156,28 @@ class Script(unittest.TestCase):
         self.assertEqual(p.returncode, 0, p.stderr)
         self.assertIn(f"Compared with the saved set {saved} (5 runs):\n\n" + COMPARE_B, p.stdout)
 
+        # With --monitor each saved run keeps the CPU load beside it, from
+        # before the run began to after it ended; the set reads as before.
+        monitored = os.path.join(self.dir, "monitored")
+        p = self.run_script(["--runs=2", f"--save={monitored}", "--monitor"], plan=PLAN_B)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(sorted(os.listdir(monitored)), ["run-1.json", "run-1.load", "run-2.json", "run-2.load"])
+        with open(os.path.join(monitored, "run-1.load")) as f:
+            load = json.load(f)
+        times = [t for t, _ in load["samples"]]
+        self.assertGreaterEqual(len(times), 2)
+        self.assertEqual(times, sorted(times))
+        cpus = load["samples"][0][1]
+        self.assertTrue(cpus and all(c.isdigit() and len(v) == 3 for c, v in cpus.items()), cpus)
+        p = self.run_script([f"--from={monitored}"])
+        self.assertIn(f"Read 2 result files from {monitored}.", p.stdout)
+
         # The saved set alone gives the table of the runs that wrote it.
         p = self.run_script([f"--from={saved}"])
         self.assertEqual(p.returncode, 0, p.stderr)
         self.assertIn(f"Read 5 result files from {saved}.", p.stdout)
         self.assertIn(TABLE_A, p.stdout)
-        self.assertEqual(len(self.logged_runs()), 5 + 3)
+        self.assertEqual(len(self.logged_runs()), 5 + 3 + 2)
 
     def test_pinned_with_a_busy_process_on_the_same_cpu(self):
         cpu = min(os.sched_getaffinity(0))
@@ -179,6 +195,21 @@ class Script(unittest.TestCase):
         for r in runs:
             self.assertFalse(self.is_busy_loop(r["busy"][0]["pid"]), "the busy process is killed after its run")
 
+        # The busy process on a neighbouring CPU; the program pinned or not.
+        cpus = sorted(os.sched_getaffinity(0))
+        neighbour = cpus[1] if len(cpus) > 1 else cpus[0]
+        for pinned in ([f"--cpu={cpu}"], []):
+            with self.subTest(pinned=pinned):
+                before = len(self.logged_runs())
+                p = self.run_script(["--runs=1", f"--busy-cpu={neighbour}"] + pinned)
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertIn(f"one busy process pinned to CPU {neighbour} during each.", p.stdout)
+                r = self.logged_runs()[before]
+                self.assertEqual([b["cpus"] for b in r["busy"]], [[neighbour]])
+                if pinned:
+                    self.assertEqual(r["cpus"], [cpu])
+                self.assertFalse(self.is_busy_loop(r["busy"][0]["pid"]))
+
     def test_errors(self):
         full = os.path.join(self.dir, "full")
         os.makedirs(full)
@@ -193,6 +224,10 @@ class Script(unittest.TestCase):
             # Usage errors: nothing is run.
             (["--frobnicate=1"], 2, "unknown option --frobnicate=1"),
             (["--busy"], 2, "--busy needs --cpu"),
+            (["--cpu=0", "--busy", "--busy-cpu=0"], 2, "--busy and --busy-cpu: one busy process"),
+            (["--busy-cpu=-1"], 2, "--busy-cpu=-1: out of range"),
+            (["--monitor"], 2, "--monitor needs --save"),
+            ([f"--save={os.path.join(self.dir, 'm')}", "--monitor=yes"], 2, "--monitor takes no value"),
             (["--runs=0"], 2, "--runs=0: out of range"),
             (["--trials=1e6"], 2, "--trials=1e6: not a whole number"),
             (["--runs=2", "--runs=3"], 2, "--runs is given twice"),
