@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Turns kestral-bench's JSON report into the README's speed table.
+"""Turns kestral-bench's JSON report into the speed table of doc/speed.md.
 
     kestral-bench --benchmark_format=json --benchmark_repetitions=5 > bench.json
     bench/speed_table.py bench.json [--inline-limit 1.10]
