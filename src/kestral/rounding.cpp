@@ -134,31 +134,25 @@ long double HYPOT(DoubleArg x, DoubleArg y) {
 // first, and released the 4-byte slot of a 16-bit copy with a POP, a load
 // that cannot be forwarded from the 2-byte store and stalled every call.
 long double LDEXP(DoubleArg x, std::int16_t e) {
-  long double r;
 #if defined(__i386__)
-  const std::int32_t wide = e;
-  // clang-format off
-  asm volatile(
-      "fildl %[e]\n\t"        // st: e
-      "fldl %[x]\n\t"         // st: x, e
-      "fscale\n\t"            // st: x * 2^e, e
-      "fstp %%st(1)"          // st: x * 2^e
-      : "=t"(r)
-      : [x] "m"(x), [e] "m"(wide)
-      : "st(1)");
-  // clang-format on
+  const std::int32_t exponent = e;
+#define KESTRAL_FILD_EXPONENT "fildl %[e]\n\t"
 #else
+  const std::int16_t& exponent = e;
+#define KESTRAL_FILD_EXPONENT "filds %[e]\n\t"
+#endif
+  long double r;
   // clang-format off
   asm volatile(
-      "filds %[e]\n\t"        // st: e
+      KESTRAL_FILD_EXPONENT   // st: e
       "fldl %[x]\n\t"         // st: x, e
       "fscale\n\t"            // st: x * 2^e, e
       "fstp %%st(1)"          // st: x * 2^e
       : "=t"(r)
-      : [x] "m"(x), [e] "m"(e)
+      : [x] "m"(x), [e] "m"(exponent)
       : "st(1)");
   // clang-format on
-#endif
+#undef KESTRAL_FILD_EXPONENT
   return r;
 }
 
