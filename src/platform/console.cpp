@@ -71,6 +71,17 @@ void ActOnStop() {
   DrainStopPipe();
 }
 
+// Waits for `fd` to be ready for `events`. False when a signal ended the
+// wait first, a stop acted on: the caller looks again.
+bool AwaitReady(int fd, short events) {
+  switch (WaitReady(fd, events)) {
+    case WaitEnd::Ready: return true;
+    case WaitEnd::Stop: ActOnStop(); return false;
+    case WaitEnd::Interrupted: return false;  // Ctrl-Z and `bg` among them
+  }
+  return false;
+}
+
 // The terminal's attributes are the foreground's to change: a run in the
 // background leaves them alone here, and its key read stops it as usual.
 bool InForeground() { return tcgetpgrp(0) == getpgrp(); }
@@ -262,12 +273,7 @@ ssize_t WriteThrough(int fd, const void* buf, std::size_t n) {
   const auto* bytes = static_cast<const char*>(buf);
   std::size_t done = 0;
   while (done < n) {
-    const WaitEnd end = WaitReady(fd, POLLOUT);
-    if (end == WaitEnd::Interrupted) continue;
-    if (end == WaitEnd::Stop) {
-      ActOnStop();
-      continue;
-    }
+    if (!AwaitReady(fd, POLLOUT)) continue;
     errno = 0;
     const ssize_t w = CurrentIo().write(fd, bytes + done, n - done);
     const int err = errno;
@@ -284,14 +290,7 @@ ssize_t WriteThrough(int fd, const void* buf, std::size_t n) {
 
 ssize_t ReadThrough(int fd, void* buf, std::size_t n) {
   for (;;) {
-    if (!ReadStopsInTheBackground(fd)) {
-      const WaitEnd end = WaitReady(fd, POLLIN);
-      if (end == WaitEnd::Interrupted) continue;  // Ctrl-Z and `bg` among them: look again
-      if (end == WaitEnd::Stop) {
-        ActOnStop();
-        continue;
-      }
-    }
+    if (!ReadStopsInTheBackground(fd) && !AwaitReady(fd, POLLIN)) continue;
     errno = 0;
     const ssize_t r = CurrentIo().read(fd, buf, n);
     if (r >= 0 || errno != EINTR) return r;

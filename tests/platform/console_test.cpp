@@ -134,6 +134,33 @@ class PtyChild {
   std::string output_;
 };
 
+// The exit code of a program that a stop signal ended: Ctrl-C and
+// Ctrl-Break as DOS ends it, the others as Unix does.
+int StopExitCode(int signo) { return signo == SIGINT || signo == SIGQUIT ? 255 : 128 + signo; }
+
+// Until the probe catches every stop signal and sleeps in a call that waits
+// (kBound at most), so that a signal sent now finds it waiting.
+void AwaitStopWait(pid_t pid) {
+  const Deadline ready = After(kBound);
+  while (!(support::Catches(pid, {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) && support::Sleeping(pid)) &&
+         MillisLeft(ready) > 0)
+    poll(nullptr, 0, 1);
+}
+
+// The probe's wait status once it has ended. One still running after
+// `bound` is killed, the status then its kill's, and `late` a failure.
+int StatusWithin(pid_t pid, std::chrono::seconds bound, const char* late) {
+  int status = 0;
+  const Deadline ends = After(bound);
+  while (waitpid(pid, &status, WNOHANG) == 0 && MillisLeft(ends) > 0) poll(nullptr, 0, 1);
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << late;
+  }
+  return status;
+}
+
 std::string Printable(const std::string& s) {
   std::string out;
   for (const unsigned char c : s) {
@@ -271,23 +298,13 @@ TEST(ConsolePipes, StopSignalEndsTheProgramWhileTheScreenTakesNothing) {
       }
       close(in[0]);
       out.CloseWriter();
-      const Deadline ready = After(kBound);
-      while (!(support::Catches(pid, {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) && support::Sleeping(pid)) &&
-             MillisLeft(ready) > 0)
-        poll(nullptr, 0, 1);
+      AwaitStopWait(pid);
       kill(pid, signo);
 
-      int status = 0;
-      const Deadline ends = After(std::chrono::seconds(1));
-      while (waitpid(pid, &status, WNOHANG) == 0 && MillisLeft(ends) > 0) poll(nullptr, 0, 1);
-      if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the probe did not end within a second";
-      }
+      const int status = StatusWithin(pid, std::chrono::seconds(1), "the probe did not end within a second");
       close(in[1]);
       ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-      EXPECT_EQ(WEXITSTATUS(status), signo == SIGINT || signo == SIGQUIT ? 255 : 128 + signo);
+      EXPECT_EQ(WEXITSTATUS(status), StopExitCode(signo));
       std::string piped(support::FullPipe::kSize + 64, '\0');
       fcntl(out.reader(), F_SETFL, O_NONBLOCK);
       const ssize_t n = read(out.reader(), piped.data(), piped.size());
@@ -314,22 +331,12 @@ TEST(ConsolePipes, StopSignalEndsAWriteCutShort) {
       _exit(127);
     }
     close(out[1]);
-    const Deadline ready = After(kBound);
-    while (!(support::Catches(pid, {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) && support::Sleeping(pid)) &&
-           MillisLeft(ready) > 0)
-      poll(nullptr, 0, 1);
+    AwaitStopWait(pid);
     kill(pid, signo);
 
-    int status = 0;
-    const Deadline ends = After(kBound);
-    while (waitpid(pid, &status, WNOHANG) == 0 && MillisLeft(ends) > 0) poll(nullptr, 0, 1);
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the probe went on waiting after the signal";
-    }
+    const int status = StatusWithin(pid, kBound, "the probe went on waiting after the signal");
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), signo == SIGINT || signo == SIGQUIT ? 255 : 128 + signo);
+    EXPECT_EQ(WEXITSTATUS(status), StopExitCode(signo));
     fcntl(out[0], F_SETFL, O_NONBLOCK);
     std::string piped(256 * 1024, '\0');
     const ssize_t n = read(out[0], piped.data(), piped.size());
