@@ -462,10 +462,12 @@ def sets_table(sets, labels, limit):
     every = [doc for docs in sets for doc in docs]
     head = "| Row | Function | Median | " + " | ".join(f"Set {k} max/min" for k in range(1, len(sets) + 1))
     lines = [head + " | Worst max/min |", "|---:|:---|---:|" + "---:|" * (len(sets) + 1)]
+    # Each set's max/min of each row, None where a ratio is not positive.
+    by_set = [[max_over_min(summary(docs, i)) for i in range(len(labels))] for docs in sets]
     worst = None
     for i, label in enumerate(labels):
         s = summary(every, i)
-        spreads = [max_over_min(summary(docs, i)) for docs in sets]
+        spreads = [spread[i] for spread in by_set]
         row_worst = None if None in spreads else max(spreads)
         cells = [f"{v:.3f}" if v is not None else "n/a" for v in spreads + [row_worst]]
         lines.append(f"| {i + 1} | {label} | {fmt(s[0]) if s else 'n/a'} | " + " | ".join(cells) + " |")
@@ -475,15 +477,15 @@ def sets_table(sets, labels, limit):
     if worst:
         lines.append(f"Largest max/min in a set: {worst[0]:.3f} ({worst[1]}).")
     first = 1
-    for k, docs in enumerate(sets, 1):
+    for k, (docs, spread) in enumerate(zip(sets, by_set), 1):
         above, unflagged = above_limit(docs, labels, limit)
         runs = f"run {first}" if len(docs) == 1 else f"runs {first}-{first + len(docs) - 1}"
-        spreads = [(v, label) for v, label in ((max_over_min(summary(docs, i)), label)
-                                               for i, label in enumerate(labels)) if v is not None]
+        spreads = [(v, label) for v, label in zip(spread, labels) if v is not None]
         line = f"Set {k} ({runs}): "
         if spreads:
+            set_worst, worst_label = max(spreads)
             line += (f"max/min over the rows: median {statistics.median(v for v, _ in spreads):.3f}, "
-                     f"worst {max(spreads)[0]:.3f} ({max(spreads)[1]}); ")
+                     f"worst {set_worst:.3f} ({worst_label}); ")
         if len(spreads) < len(labels):
             drawn = {label for _, label in spreads}
             line += f"no max/min (a ratio not above 0): {', '.join(l for l in labels if l not in drawn)}; "

@@ -10,14 +10,10 @@ endif()
 
 # velkorin_missing_packages(WHAT PACKAGE...): the fatal error.
 function(velkorin_missing_packages what)
-  set(names "")
-  foreach(package IN LISTS ARGN)
-    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-      list(APPEND names ${package}:${VELKORIN_DEBIAN_ARCH})
-    else()
-      list(APPEND names ${package})
-    endif()
-  endforeach()
+  set(names ${ARGN})
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    list(TRANSFORM names APPEND :${VELKORIN_DEBIAN_ARCH})
+  endif()
   list(JOIN names " " names)
   message(FATAL_ERROR "${what} for this build's target (${CMAKE_LIBRARY_ARCHITECTURE}) not found: "
                       "install the Debian packages ${names}")

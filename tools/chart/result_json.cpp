@@ -1,7 +1,5 @@
 #include "result_json.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -67,22 +65,15 @@ std::vector<double> Samples(const json& object, const char* key, const std::stri
 }
 
 // A format 1 file carries no verdict: the spread is worked out from the
-// per-repetition ratios as the program does for format 2, against the
-// program's default limit.
+// per-repetition ratios as the program does for format 2 (the max/min of the
+// drawable ones, infinite where any is left out), against the program's
+// default limit.
 constexpr double kDefaultUnstableLimit = 1.10;
 
 Verdict WorkedOutVerdict(const std::vector<double>& ratios) {
+  Spread s = SummariseSpread(ratios);
   Verdict v{1, false, kDefaultUnstableLimit};
-  double lo = std::numeric_limits<double>::infinity(), hi = 0;
-  for (double r : ratios) {
-    if (!std::isfinite(r) || r <= 0) {
-      v.spread = std::numeric_limits<double>::infinity();
-      break;
-    }
-    lo = std::min(lo, r);
-    hi = std::max(hi, r);
-  }
-  if (std::isfinite(v.spread)) v.spread = hi / lo;
+  v.spread = s.left_out.empty() ? s.max() / s.min() : std::numeric_limits<double>::infinity();
   v.unstable = v.spread > v.limit;
   return v;
 }

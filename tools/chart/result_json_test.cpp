@@ -29,6 +29,8 @@
 
 namespace {
 
+using chart_test::Count;
+
 std::string Fixture(const std::string& name) {
   std::ifstream in(std::string(CHART_TESTDATA) + "/" + name, std::ios::binary);
   std::stringstream text;
@@ -47,6 +49,13 @@ const chart::Row& RowOf(const chart::Report& r, const std::string& label) {
     if (row.label == label) return row;
   ADD_FAILURE() << "no row " << label;
   return r.rows.front();
+}
+
+// `s` with the first `from` replaced by `to`.
+std::string Edited(std::string s, const std::string& from, const std::string& to) {
+  std::size_t at = s.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? s : s.replace(at, from.size(), to);
 }
 
 // The whiskers of a chart, and the ratios their ends stand for, read back
@@ -130,25 +139,19 @@ TEST(ParseResultJson, NonFiniteRatios) {
 
 TEST(ParseResultJson, RefusesWhatIsNotAResultFile) {
   std::string good = Fixture("single-k1.json");
-  auto edited = [&](const std::string& from, const std::string& to) {
-    std::string s = good;
-    std::size_t at = s.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    return s.replace(at, from.size(), to);
-  };
   struct Case {
     std::string text, error;
   } cases[] = {
       {Fixture("malformed.json"), "not valid JSON"},
       {"{}", "no \"format\""},
-      {edited("velkorin-result", "other"), "not a velkorin result file"},
-      {edited("\"format_version\": 1", "\"format_version\": 3"), "version 3 is not known (only 1 and 2 are)"},
-      {edited("\"repeat\": 1", "\"repeat\": 0"), "\"repeat\""},
-      {edited("\"rows\": [", "\"rowz\": ["), "no \"rows\""},
-      {edited("\"label\": \"LN\"", "\"label\": 1"), "row 1: \"label\""},
-      {edited("\"ratio\": 2.0", "\"ratio\": \"BIG\""), "row 1 (LN): \"ratio\""},
-      {edited("\"library\": [", "\"library\": [ 0.5,"), "row 1 (LN): 2 library, 1 reference and 1 calibration"},
-      {edited("\"reference\": [", "\"reference\": [ \"x\","), "row 1 (LN) samples: \"reference\""},
+      {Edited(good, "velkorin-result", "other"), "not a velkorin result file"},
+      {Edited(good, "\"format_version\": 1", "\"format_version\": 3"), "version 3 is not known (only 1 and 2 are)"},
+      {Edited(good, "\"repeat\": 1", "\"repeat\": 0"), "\"repeat\""},
+      {Edited(good, "\"rows\": [", "\"rowz\": ["), "no \"rows\""},
+      {Edited(good, "\"label\": \"LN\"", "\"label\": 1"), "row 1: \"label\""},
+      {Edited(good, "\"ratio\": 2.0", "\"ratio\": \"BIG\""), "row 1 (LN): \"ratio\""},
+      {Edited(good, "\"library\": [", "\"library\": [ 0.5,"), "row 1 (LN): 2 library, 1 reference and 1 calibration"},
+      {Edited(good, "\"reference\": [", "\"reference\": [ \"x\","), "row 1 (LN) samples: \"reference\""},
   };
   for (const Case& c : cases) {
     chart::ParseResult r = chart::ParseResultJson(c.text, "bad");
@@ -203,18 +206,6 @@ TEST(RenderSvg, NoWhiskerForOneRepetitionOrNothingDrawable) {
   EXPECT_NE(inf.find("CEIL: KESTRAL 0.000000 s, SYS 0.000000 s, ratio NAN (not drawable on a logarithmic axis); "
                      "K=2 repetitions, none drawable on a logarithmic axis: NAN, NAN"),
             std::string::npos);
-}
-
-}  // namespace
-
-namespace {
-
-using chart_test::Count;
-
-std::string Edited(std::string s, const std::string& from, const std::string& to) {
-  std::size_t at = s.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  return at == std::string::npos ? s : s.replace(at, from.size(), to);
 }
 
 TEST(ParseResultJson, PassesAndTheirVerdicts) {
