@@ -38,8 +38,7 @@ std::string What(const Interval& interval) {
     case IntervalKind::HypCalibration: return "hyperbolic calibration";
     default: break;
   }
-  const std::string label = Rows[interval.row].label;
-  return "row " + std::to_string(interval.row + 1) + " " + label.substr(0, label.find(':'));
+  return "row " + std::to_string(interval.row + 1) + " " + RowName(interval.row);
 }
 
 }  // namespace
