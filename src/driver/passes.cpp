@@ -31,18 +31,18 @@ void Measure(const Interval& interval) {
 
 bool PlainRun() { return Measured.repeat == 1; }
 
-void RunPasses(const PassPlan& plan) {
+void RunPasses(Progress* progress) {
   const int passes = Measured.repeat;
   const std::vector<Interval> order = PassOrder();
   for (int pass = 0; pass < passes; ++pass) {
     for (const Interval& interval : order) {
       // With nothing written until the end, a stop is looked for here.
       platform::CheckBreak();
-      if (plan.progress != nullptr) plan.progress->Before(pass, passes, interval);
+      if (progress != nullptr) progress->Before(pass, passes, interval);
       Measure(interval);
     }
   }
-  if (plan.progress != nullptr) plan.progress->Finish();
+  if (progress != nullptr) progress->Finish();
 }
 
 }  // namespace driver

@@ -7,16 +7,13 @@
 
 namespace driver {
 
-struct PassPlan {
-  Progress* progress = nullptr;  // the display, if any
-};
-
 // Whether the run is the plain run: one pass, each row written as it goes.
 bool PlainRun();
 
 // Measured.repeat passes, each in PassOrder's order, every sample recorded
 // in Measured. Between two intervals it looks for a stop signal and updates
-// the display; nothing is written to the screen or the report.
-void RunPasses(const PassPlan& plan);
+// `progress`, the display if there is one; nothing is written to the screen
+// or the report.
+void RunPasses(Progress* progress);
 
 }  // namespace driver

@@ -65,7 +65,6 @@ int ProgramMain(int argc, const char* const argv[]) {
   RunContext context;
   if (result) context = GatherContext();
   PrepareMeasurements(line.repeat, line.estimate);
-  PassPlan plan;
   if (line.clock == ClockKind::Cpu) UseCpuClock();
   if (line.scripted) {
     platform::SetScriptedKey(kScriptedKey);
@@ -77,8 +76,7 @@ int ProgramMain(int argc, const char* const argv[]) {
   timer::TimerStartup();
   std::unique_ptr<Progress> progress;
   if (!PlainRun()) progress = TerminalProgress();
-  plan.progress = progress.get();
-  Run(plan);
+  Run(progress.get());
   progress.reset();
 
   const std::optional<std::vector<RowVerdict>> verdicts = Verdicts(Measured, line.unstable);

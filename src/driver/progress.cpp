@@ -38,8 +38,7 @@ std::string What(const Interval& interval) {
     case IntervalKind::HypCalibration: return "hyperbolic calibration";
     default: break;
   }
-  const std::string label = Rows[interval.row].label;
-  return "row " + std::to_string(interval.row + 1) + " " + label.substr(0, label.find(':'));
+  return "row " + std::to_string(interval.row + 1) + " " + RowName(interval.row);
 }
 
 }  // namespace
@@ -48,8 +47,7 @@ Progress::Progress(Write write, Clock clock, std::size_t columns)
     : write_(std::move(write)),
       clock_(std::move(clock)),
       columns_(std::max<std::size_t>(columns, 2)),
-      seconds_(kIntervalsPerPass, -1.0),
-      done_(kIntervalsPerPass, false) {
+      seconds_(kIntervalsPerPass, -1.0) {
   if (active == nullptr) {
     active = this;
     savedExitProc = platform::ExitProc;
@@ -77,10 +75,10 @@ std::string Progress::Line(int pass, int passes, const Interval& interval, doubl
   return text;
 }
 
-// Every interval not yet measured in this pass and all of the passes after
-// it, each taking as long as it did last time; one not measured yet takes
-// the mean of those that were.
-double Progress::TimeLeft(int pass, int passes) const {
+// The intervals of this pass from `slot` on, the one about to be measured
+// included, and all of the passes after it, each taking as long as it did
+// last time; one not measured yet takes the mean of those that were.
+double Progress::TimeLeft(std::size_t slot, int pass, int passes) const {
   double known = 0;
   std::size_t count = 0;
   for (const double s : seconds_) {
@@ -92,7 +90,7 @@ double Progress::TimeLeft(int pass, int passes) const {
   for (std::size_t i = 0; i < seconds_.size(); ++i) {
     const double s = seconds_[i] >= 0 ? seconds_[i] : mean;
     perPass += s;
-    if (!done_[i]) thisPass += s;
+    if (i >= slot) thisPass += s;
   }
   return thisPass + perPass * (passes - 1 - pass);
 }
@@ -101,18 +99,13 @@ void Progress::Before(int pass, int passes, const Interval& interval) {
   const double now = clock_();
   if (started_) {
     seconds_[lastSlot_] = now - last_;
-    done_[lastSlot_] = true;
   } else {
     started_ = true;
     start_ = now;
   }
-  if (pass != pass_) {
-    pass_ = pass;
-    done_.assign(done_.size(), false);
-  }
   last_ = now;
   lastSlot_ = FixedPosition(interval);
-  Show(Line(pass, passes, interval, now - start_, TimeLeft(pass, passes)));
+  Show(Line(pass, passes, interval, now - start_, TimeLeft(lastSlot_, pass, passes)));
 }
 
 void Progress::Show(const std::string& line) {

@@ -31,7 +31,8 @@ class Progress {
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
-  // Just before `interval` of pass `pass` (0-based) of `passes` is measured.
+  // Just before `interval` of pass `pass` (0-based) of `passes` is measured;
+  // every pass takes the intervals in PassOrder's order.
   void Before(int pass, int passes, const Interval& interval);
   // Erases the line, if one is shown. An exit procedure does the same when
   // the program ends before this is called.
@@ -41,7 +42,7 @@ class Progress {
   static std::string Line(int pass, int passes, const Interval& interval, double elapsed, double left);
 
  private:
-  double TimeLeft(int pass, int passes) const;
+  double TimeLeft(std::size_t slot, int pass, int passes) const;
   void Show(const std::string& line);
   static void AtExit();
 
@@ -51,11 +52,9 @@ class Progress {
   bool drawing_ = true;
   bool started_ = false;
   double start_ = 0;
-  double last_ = 0;           // when the interval being measured began
-  std::size_t lastSlot_ = 0;  // its place in the fixed order
-  int pass_ = -1;
+  double last_ = 0;              // when the interval being measured began
+  std::size_t lastSlot_ = 0;     // its place in the fixed order
   std::vector<double> seconds_;  // each interval's last duration, < 0 unknown
-  std::vector<bool> done_;       // measured in the current pass
   std::string shown_;            // the text on the line; empty for none
 };
 

@@ -1,7 +1,6 @@
 #include "driver/result_json.h"
 
 #include <cmath>
-#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -45,9 +44,6 @@ const char* KindName(Calibration c) {
   return "base";
 }
 
-// "LN:         " -> "LN".
-std::string LabelName(std::string_view label) { return std::string(label.substr(0, label.find(':'))); }
-
 }  // namespace
 
 std::string ResultJson(const ResultHeader& header, const Measurements& m, platform::Real48 baseTime,
@@ -85,7 +81,7 @@ std::string ResultJson(const ResultHeader& header, const Measurements& m, platfo
     for (std::size_t i = 0; i < row.library.size(); ++i) subtracted.push_back(SampleJson(SubtractedSample(m, r, i)));
     rows.push_back({
         {"row", r + 1},
-        {"label", LabelName(Rows[r].label)},
+        {"label", RowName(r)},
         {"library", static_cast<double>(Real48ToExtended(row.libTime))},
         {"reference", static_cast<double>(Real48ToExtended(row.sysTime))},
         {"ratio", Ratio(TimeRatio(row.sysTime, row.libTime))},

@@ -192,6 +192,11 @@ const Row Rows[kRowCount] = {
     MakeRow<DrawUnit, One<k::ATANH>, One<r::SysAtanh>, C::Hyp>("ATANH:      "),
 };
 
+std::string RowName(std::size_t row) {
+  const std::string label = Rows[row].label;
+  return label.substr(0, label.find(':'));
+}
+
 namespace {
 
 // A shared calibration measured once, its time that sample.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "timer/timer.h"
 
@@ -39,6 +40,9 @@ struct Row {
 
 inline constexpr std::size_t kRowCount = 28;
 extern const Row Rows[kRowCount];
+
+// Row `row`'s name: its label up to the colon, "LN" for "LN:         ".
+std::string RowName(std::size_t row);
 
 // Index of row 15, the first with its own calibration; HypCalTime is measured
 // just before it.

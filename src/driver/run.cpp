@@ -74,7 +74,7 @@ void FinishRowReport() {
   platform::WriteLn(platform::Output, TimeField(SysTime), Fixed{ratio, 6, 2});
 }
 
-void Run(const PassPlan& plan) {
+void Run(Progress* progress) {
   platform::Write(platform::Output, "Input number of trials: ");
   TrialCount = TrialCountAnswer();
   platform::IOCheck();
@@ -90,7 +90,7 @@ void Run(const PassPlan& plan) {
     WriteHeader();
     RunRows();
   } else {
-    RunPasses(plan);
+    RunPasses(progress);
     SetSharedCalibrations();
     WriteHeader();
     for (std::size_t r = 0; r < kRowCount; ++r) ReportRow(r);

@@ -15,9 +15,10 @@ inline constexpr const char* kReportName = "VELKORIN.DAT";
 inline constexpr const char* kHeader = "           KESTRAL   SYS  Ratio";
 
 // The main body. Returns after the report file is closed; the caller ends the
-// program with exit code 0. The plain plan is the plain run; any other makes
-// Measured.repeat passes and writes the header and every row after the last.
-void Run(const PassPlan& plan = {});
+// program with exit code 0. A run of one pass is the plain run; one of more
+// makes Measured.repeat passes, shown on `progress` if there is one, and
+// writes the header and every row after the last.
+void Run(Progress* progress = nullptr);
 
 // A scripted run: the prompt is answered with `trials`, written after it as
 // if typed, and standard input is never read. nullopt: the count is read.

@@ -45,9 +45,7 @@ std::string UnstableWarning(const std::vector<RowVerdict>& verdicts, double limi
   std::size_t unstable = 0;
   for (std::size_t r = 0; r < verdicts.size(); ++r) {
     if (verdicts[r].stable) continue;
-    const std::string label = Rows[r].label;
-    names += (unstable++ == 0 ? "" : ", ") + label.substr(0, label.find(':')) + " " +
-             platform::FormatFixed(verdicts[r].spread, 0, 2);
+    names += (unstable++ == 0 ? "" : ", ") + RowName(r) + " " + platform::FormatFixed(verdicts[r].spread, 0, 2);
   }
   if (unstable == 0) return {};
   // The limit as a percentage, as few digits as it needs: 1.10 is "10%".

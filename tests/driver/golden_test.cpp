@@ -124,11 +124,9 @@ TEST(Golden, FirstDrawsOfEveryRule) {
       AddArguments(digest);
       if (n == 0) first = Arguments();
     }
-    std::string label = Rows[i].label;
-    label = label.substr(0, label.find(':'));
     char digestText[24];
     std::snprintf(digestText, sizeof digestText, "%016" PRIX64, digest.h);
-    got += label + " " + digestText + " " + first + " " + Arguments() + "\n";
+    got += driver::RowName(i) + " " + digestText + " " + first + " " + Arguments() + "\n";
   }
   ExpectGolden("draws.txt", got);
 }
