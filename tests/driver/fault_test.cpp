@@ -35,6 +35,7 @@
 #include "platform/osio.h"
 #include "platform/pc.h"
 #include "platform/textfile.h"
+#include "support/program_child.h"
 
 namespace {
 
@@ -147,16 +148,6 @@ int JournalClose(int fd) {
   return static_cast<int>(op.result = r);
 }
 
-// Time moves on by a fixed step at every look at the clock, so every run
-// times the same intervals and writes the same report.
-class SteppingClock final : public platform::InputClock {
- public:
-  std::uint64_t Now() override { return now_ += 1193; }
-
- private:
-  std::uint64_t now_ = 0;
-};
-
 constexpr const char* kPassesArgv[] = {"velkorin", "--repeat=2", nullptr};
 
 // In the child: the recording table, the machine on its stepping clock, the
@@ -164,7 +155,7 @@ constexpr const char* kPassesArgv[] = {"velkorin", "--repeat=2", nullptr};
 [[noreturn]] void RunProgram(Journal* shared, const fs::path& dir) {
   journal = shared;
   if (chdir(dir.c_str()) != 0) _exit(120);
-  static SteppingClock clock;
+  static support::SteppingClock clock;  // every run times the same intervals
   static platform::Pc pc(clock);
   platform::SetMachine(&pc);
   platform::SetIo(platform::OsIo{JournalCreate, JournalRead, JournalWrite, JournalClose, JournalPoll});

@@ -27,6 +27,7 @@
 #include "platform/random.h"
 #include "platform/real48.h"
 #include "platform/textfile.h"
+#include "support/screen_text.h"
 #include "timer/timer.h"
 
 #ifdef VELKORIN_JSON
@@ -166,12 +167,6 @@ class RepeatTest : public ::testing::Test {
   std::size_t looksPerRead_ = 0;
 };
 
-std::string Times(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 // The intervals of one pass in the run's order, written out: the base
 // calibration, rows 1 to 14, the hyperbolic calibration, rows 15 to 22 each
 // after its own calibration, rows 23 to 28.
@@ -245,7 +240,7 @@ TEST_F(RepeatTest, PassesMeasureEveryIntervalOncePerPassInRunOrder) {
     clock_.step = [](int loop) { return std::uint64_t{1000} + 3 * static_cast<std::uint64_t>(loop); };
     clock_.Reset();
     driver::RunPasses({});
-    EXPECT_EQ(Events(), Times("TLT", passes * static_cast<int>(order.size())));
+    EXPECT_EQ(Events(), support::Times("TLT", passes * static_cast<int>(order.size())));
 
     // The loop before loop n took 1000 + 3m clocks for each m < n.
     const auto start = [](int n) { return static_cast<long double>(1000 * n + 3 * n * (n - 1) / 2); };
