@@ -13,7 +13,6 @@
 #include "driver/progress.h"
 #include "driver/run.h"
 #include "driver/samples.h"
-#include "driver/schedule.h"
 #include "driver/verdict.h"
 #include "kestral/kestral.h"
 #include "kestral/kestral_startup.h"
