@@ -179,7 +179,7 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
 
 int ReportCommandLine(const CommandLine& line, std::FILE* out, std::FILE* err) {
   switch (line.action) {
-    case CommandLine::Action::Run: return 0;
+    case CommandLine::Action::Measure: return 0;
     case CommandLine::Action::Help: std::fputs(kUsage, out); return 0;
     case CommandLine::Action::Version: std::fputs("velkorin " VELKORIN_VERSION "\n", out); return 0;
     case CommandLine::Action::Invalid:

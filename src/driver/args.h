@@ -8,18 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "driver/samples.h"
-#include "driver/verdict.h"
+#include "driver/options.h"
 
 namespace driver {
 
-enum class ClockKind : unsigned char { Wall, Cpu };
-
-inline constexpr int kMaxRepeat = 1000;
-
 struct CommandLine {
-  enum class Action : unsigned char { Run, Help, Version, Invalid };
-  Action action = Action::Run;
+  enum class Action : unsigned char { Measure, Help, Version, Invalid };
+  Action action = Action::Measure;
   std::int16_t coprocessor = -1;  // -1: detect; 0..3: answer as that generation
   int repeat = 1;                 // passes over the run, 1..kMaxRepeat
   ClockKind clock = ClockKind::Wall;

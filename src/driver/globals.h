@@ -1,5 +1,23 @@
 // The benchmark's global variables. Every argument and every result of the
 // timed calls passes through them.
+//
+// The times keep their specified names; the rest of the driver, the result
+// file and the progress line name the same things this way:
+//
+//   CalTime      the base calibration        Calibration::Base (twice: TwiceBase),
+//                                            IntervalKind::BaseCalibration, "base"
+//   HypCalTime   the hyperbolic calibration  Calibration::Hyperbolic,
+//                                            IntervalKind::HyperbolicCalibration, "hyperbolic"
+//   RowCalTime   a row's own calibration     Calibration::Own, IntervalKind::OwnCalibration,
+//                                            RowFigures::own, "own"
+//   LibTime      the library time            RowFigures::library, "library"
+//   SysTime      the reference time          RowFigures::reference, "reference"
+//   C            the calibration taken off   RowFigures::calibration, "calibration"
+//
+// All of them are set from RowFigures and SharedCalibrations (figures.h),
+// where the plain run would set them: after the loop each one ends. A "run"
+// is the program's one benchmark (MainBody); a "pass" one walk of the run
+// order (schedule.h); Samples holds what the passes measured.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 #include "driver/passes.h"
 
+#include <vector>
+
+#include "driver/progress.h"
 #include "driver/rows.h"
 #include "driver/samples.h"
 #include "driver/schedule.h"
@@ -9,38 +12,45 @@ namespace driver {
 
 namespace {
 
-void Measure(const Interval& interval) {
+IntervalReading TimeInterval(const Interval& interval) {
   switch (interval.kind) {
-    case IntervalKind::BaseCalibration: Measured.Record(Measured.base, TimeBaseCalibration()); return;
-    case IntervalKind::HypCalibration: Measured.Record(Measured.hyperbolic, TimeHypCalibration()); return;
-    case IntervalKind::OwnCalibration: {
-      RowMeasurement& row = Measured.rows[interval.row];
-      Measured.Record(row.calibration, Rows[interval.row].timeCalibration());
-      return;
-    }
-    case IntervalKind::Library:
-      Measured.Record(Measured.rows[interval.row].library, Rows[interval.row].timeLibrary());
-      return;
-    case IntervalKind::Reference:
-      Measured.Record(Measured.rows[interval.row].reference, Rows[interval.row].timeReference());
-      return;
+    case IntervalKind::BaseCalibration: return TimeBaseCalibration();
+    case IntervalKind::HyperbolicCalibration: return TimeHyperbolicCalibration();
+    case IntervalKind::OwnCalibration: return Rows[interval.row].timeCalibration();
+    case IntervalKind::Library: return Rows[interval.row].timeLibrary();
+    case IntervalKind::Reference: break;
   }
+  return Rows[interval.row].timeReference();
 }
 
 }  // namespace
 
-bool PlainRun() { return Measured.repeat == 1; }
+bool PlainRun() { return Samples.repeat == 1; }
 
-void RunPasses(Progress* progress) {
-  const int passes = Measured.repeat;
-  const std::vector<Interval> order = PassOrder();
+void MeasureInterval(const Interval& interval) {
+  IntervalSamples& samples = SamplesOf(Samples, interval);
+  Samples.Add(samples, TimeInterval(interval));
+}
+
+void MeasurePass(const IntervalStep& before, const IntervalStep& after) {
+  static const std::vector<Interval> order = PassOrder();
+  for (const Interval& interval : order) {
+    if (before) before(interval);
+    MeasureInterval(interval);
+    if (after) after(interval);
+  }
+}
+
+void MeasurePasses(Progress* progress) {
+  const int passes = Samples.repeat;
   for (int pass = 0; pass < passes; ++pass) {
-    for (const Interval& interval : order) {
-      // With nothing written until the end, a stop is looked for here.
-      platform::CheckBreak();
-      if (progress != nullptr) progress->Before(pass, passes, interval);
-      Measure(interval);
-    }
+    MeasurePass(
+        [&](const Interval& interval) {
+          // With nothing written until the end, a stop is looked for here.
+          platform::CheckBreak();
+          if (progress != nullptr) progress->Before(pass, passes, interval);
+        },
+        {});
   }
   if (progress != nullptr) progress->Finish();
 }

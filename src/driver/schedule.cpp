@@ -8,6 +8,10 @@ namespace driver {
 
 namespace {
 
+// Row 15, the first with its own calibration: the hyperbolic calibration is
+// measured just before it.
+constexpr std::size_t kFirstOwnCalibrationRow = 14;
+
 bool HasOwnCalibration(std::size_t row) { return Rows[row].calibration == Calibration::Own; }
 
 void AddRow(std::vector<Interval>& order, std::size_t row) {
@@ -23,7 +27,7 @@ std::vector<Interval> PassOrder() {
   order.reserve(kIntervalsPerPass);
   order.push_back({IntervalKind::BaseCalibration});
   for (std::size_t row = 0; row < kRowCount; ++row) {
-    if (row == kFirstOwnCalibrationRow) order.push_back({IntervalKind::HypCalibration});
+    if (row == kFirstOwnCalibrationRow) order.push_back({IntervalKind::HyperbolicCalibration});
     AddRow(order, row);
   }
   return order;

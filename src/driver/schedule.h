@@ -1,7 +1,7 @@
-// The order of the timed intervals in one pass over the run. The fixed order
-// is the run's own: the base calibration, rows 1 to 14, the hyperbolic
-// calibration, rows 15 to 22 each after its own calibration, rows 23 to 28.
-// Every pass measures them in that order.
+// The run order: the timed intervals of one pass over the run, the base
+// calibration, rows 1 to 14, the hyperbolic calibration, rows 15 to 22 each
+// after its own calibration, rows 23 to 28. The plain run is one pass in this
+// order that writes as it goes; every pass of a repeated run measures in it.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,7 @@
 
 namespace driver {
 
-enum class IntervalKind : unsigned char { BaseCalibration, HypCalibration, OwnCalibration, Library, Reference };
+enum class IntervalKind : unsigned char { BaseCalibration, HyperbolicCalibration, OwnCalibration, Library, Reference };
 
 struct Interval {
   IntervalKind kind;
@@ -22,7 +22,8 @@ struct Interval {
 // and a reference loop for each of the 28 rows.
 inline constexpr std::size_t kIntervalsPerPass = 66;
 
-// The intervals of a pass, in the order they are measured.
+// The intervals of a pass, in the order they are measured. The only place
+// that order is written.
 std::vector<Interval> PassOrder();
 
 // Where the interval stands in the fixed order: 0 to kIntervalsPerPass - 1.

@@ -18,7 +18,7 @@ bool HasOwn(std::size_t row) { return row >= 14 && row < 22; }
 TEST(PassOrder, IsTheRunsOrder) {
   std::vector<Interval> want{{IntervalKind::BaseCalibration}};
   for (std::size_t r = 0; r < 28; ++r) {
-    if (r == 14) want.push_back({IntervalKind::HypCalibration});
+    if (r == 14) want.push_back({IntervalKind::HyperbolicCalibration});
     if (HasOwn(r)) want.push_back({IntervalKind::OwnCalibration, r});
     want.push_back({IntervalKind::Library, r});
     want.push_back({IntervalKind::Reference, r});

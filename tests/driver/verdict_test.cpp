@@ -48,7 +48,7 @@ TEST(Verdict, SpreadOfRatios) {
 // the hyperbolic one.
 class Passes : public ::testing::Test {
  protected:
-  void SetUp() override { m_ = std::make_unique<driver::Measurements>(); }
+  void SetUp() override { m_ = std::make_unique<driver::RunSamples>(); }
   void Fill(int passes, const std::vector<long double>& base, const std::vector<long double>& hyp) {
     m_->repeat = passes;
     for (int i = 0; i < passes; ++i) {
@@ -64,7 +64,7 @@ class Passes : public ::testing::Test {
       if (!own.empty()) m_->rows[r].calibration.Add({own[i], 0});
     }
   }
-  std::unique_ptr<driver::Measurements> m_;
+  std::unique_ptr<driver::RunSamples> m_;
 };
 
 TEST_F(Passes, RatiosTakeOffEachPasssCalibration) {

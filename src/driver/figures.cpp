@@ -1,0 +1,50 @@
+#include "driver/figures.h"
+
+#include "driver/samples.h"
+
+namespace driver {
+
+using platform::Real48;
+using platform::Real48FromExtended;
+using platform::Real48ToExtended;
+
+Real48 CalibrationTime(const IntervalSamples& samples, Estimate estimate) {
+  return Real48FromExtended(samples.Estimated(estimate));
+}
+
+SharedCalibrations SharedCalibrationsOf(const RunSamples& m) {
+  return {CalibrationTime(m.base, m.estimate), CalibrationTime(m.hyperbolic, m.estimate)};
+}
+
+RowFigures FiguresOf(Calibration kind, const SharedCalibrations& shared, const RowSamples& row, Estimate estimate) {
+  const CalibrationKind& k = KindOf(kind);
+  RowFigures f;
+  if (kind == Calibration::Own) f.own = CalibrationTime(row.calibration, estimate);
+  const Real48 time = ForLoop(k.loop, shared.base, shared.hyperbolic, f.own);
+  // Twice the base: the library part takes off 2 x CalTime unrounded, the
+  // reference part the 6-byte real nearest it.
+  const long double c = k.factor == 1 ? Real48ToExtended(time) : Real48ToExtended(time) * k.factor;
+  f.calibration = k.factor == 1 ? time : Real48FromExtended(c);
+  f.library = Real48FromExtended(row.library.Estimated(estimate) - c);
+  f.reference = Real48FromExtended(row.reference.Estimated(estimate) - Real48ToExtended(f.calibration));
+  f.ratio = Ratio(f.reference, f.library);
+  return f;
+}
+
+RunFigures FiguresOf(const RunSamples& m) {
+  RunFigures figures;
+  figures.shared = SharedCalibrationsOf(m);
+  for (std::size_t r = 0; r < kRowCount; ++r)
+    figures.rows[r] = FiguresOf(Rows[r].calibration, figures.shared, m.rows[r], m.estimate);
+  return figures;
+}
+
+long double Ratio(Real48 reference, Real48 library) { return Real48ToExtended(reference) / Real48ToExtended(library); }
+
+long double PassRatio(const RunSamples& m, std::size_t row, std::size_t i) {
+  const RowSamples& r = m.rows[row];
+  const long double c = CalibrationSample(m, row, i).seconds;
+  return (r.reference.Seconds(i) - c) / (r.library.Seconds(i) - c);
+}
+
+}  // namespace driver
