@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/usage_errors.h"
+
 namespace {
 
 using Action = driver::CommandLine::Action;
@@ -148,55 +150,11 @@ TEST(CommandLine, Parse) {
 // first line names the option, then the usage. A bad value stops the parse
 // wherever it stands.
 TEST(CommandLine, UsageErrorsNameTheOption) {
-  const struct {
-    std::vector<const char*> args;
-    const char* named;
-  } cases[] = {
-      {{"--repeat=0"}, "--repeat"},
-      {{"--repeat=1001"}, "--repeat"},
-      {{"--repeat=-1"}, "--repeat"},
-      {{"--repeat=x"}, "--repeat"},
-      {{"--repeat=5x"}, "--repeat"},
-      {{"--repeat="}, "--repeat"},
-      {{"--repeat"}, "--repeat"},
-      {{"--repeat=3", "--repeat=3"}, "--repeat"},
-      {{"--clock=gpu"}, "--clock"},
-      {{"--clock=CPU"}, "--clock"},
-      {{"--clock="}, "--clock"},
-      {{"--clock=cpu", "--clock=wall"}, "--clock"},
-      {{"--trials=12x"}, "--trials"},
-      {{"--trials=2147483648"}, "--trials"},
-      {{"--trials=-2147483649"}, "--trials"},
-      {{"--trials="}, "--trials"},
-      {{"--trials= 5"}, "--trials"},
-      {{"--trials=1.5"}, "--trials"},
-      {{"--trials=5", "--trials=5"}, "--trials"},
-      {{"--json="}, "--json"},
-      {{"--json=a", "--json=b"}, "--json"},
-      {{"--repeat=3", "--clock=gpu", "--trials=7"}, "--clock"},
-      {{"--estimate=mean"}, "--estimate"},
-      {{"--estimate="}, "--estimate"},
-      {{"--estimate=MIN"}, "--estimate"},
-      {{"--estimate"}, "--estimate"},
-      {{"--estimate=min", "--estimate=median"}, "--estimate"},
-      {{"--unstable=1"}, "--unstable"},
-      {{"--unstable=1.0"}, "--unstable"},
-      {{"--unstable=0.9"}, "--unstable"},
-      {{"--unstable=-2"}, "--unstable"},
-      {{"--unstable=x"}, "--unstable"},
-      {{"--unstable="}, "--unstable"},
-      {{"--unstable=1.1x"}, "--unstable"},
-      {{"--unstable= 1.1"}, "--unstable"},
-      {{"--unstable=inf"}, "--unstable"},
-      {{"--unstable=nan"}, "--unstable"},
-      {{"--unstable"}, "--unstable"},
-      {{"--unstable=1.2", "--unstable=1.2"}, "--unstable"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : usage_errors::kUsageErrors) {
     std::vector<const char*> argv{"velkorin"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    for (const std::string& arg : c.args) argv.push_back(arg.c_str());
     std::string shown;
-    for (const char* a : c.args) shown += std::string(" '") + a + "'";
+    for (const std::string& arg : c.args) shown += " '" + arg + "'";
     SCOPED_TRACE(shown);
     const driver::CommandLine line = driver::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
     ASSERT_EQ(line.action, Action::Invalid);
