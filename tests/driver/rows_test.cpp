@@ -16,7 +16,7 @@
 #include "driver/globals.h"
 #include "driver/loops.h"
 #include "driver/passes.h"
-#include "driver/report.h"
+#include "driver/run.h"
 #include "driver/samples.h"
 #include "platform/pc.h"
 #include "platform/random.h"
@@ -204,8 +204,7 @@ TEST(RowTable, EachRowTakesOffItsCalibration) {
   std::string want;
   const driver::SharedCalibrations shared{platform::Real48FromExtended(1.5L), platform::Real48FromExtended(0.25L)};
   for (std::size_t i = 0; i < driver::kRowCount; ++i) {
-    // The row's own intervals timed, then its figures written as the plain
-    // run writes them.
+    // The row's own intervals timed, then its figures set and written.
     driver::PrepareSamples(1);
     using driver::IntervalKind;
     if (Rows[i].calibration == Calibration::Own) driver::MeasureInterval({IntervalKind::OwnCalibration, i});
@@ -213,8 +212,7 @@ TEST(RowTable, EachRowTakesOffItsCalibration) {
     driver::MeasureInterval({IntervalKind::Reference, i});
     const driver::RowFigures f = driver::FiguresOf(Rows[i].calibration, shared, driver::Samples.rows[i],
                                                    driver::Estimate::Min);
-    driver::StartRowReport(Rows[i].label, f);
-    driver::FinishRowReport(f);
+    driver::WriteRow(i, f);
     long double c = 0;
     const char* fields = "";
     switch (kSpecs[i].calibration) {
@@ -223,8 +221,8 @@ TEST(RowTable, EachRowTakesOffItsCalibration) {
       case Calibration::Own: c = 0.0L, fields = "  0.00  0.00   NAN"; break;  // measured anew: 0
       case Calibration::Hyperbolic: c = 0.25L, fields = " -0.25 -0.25  1.00"; break;
     }
-    EXPECT_EQ(platform::Real48ToExtended(f.library), -c) << Rows[i].label;
-    EXPECT_EQ(platform::Real48ToExtended(f.reference), -c) << Rows[i].label;
+    EXPECT_EQ(platform::Real48ToExtended(driver::LibTime), -c) << Rows[i].label;
+    EXPECT_EQ(platform::Real48ToExtended(driver::SysTime), -c) << Rows[i].label;
     want += std::string(Rows[i].label) + fields + "\r\n";
   }
   platform::Close(driver::ReportFile);

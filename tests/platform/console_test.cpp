@@ -40,6 +40,7 @@ class PtyChild : public support::PtyRun {
   explicit PtyChild(const char* mode)
       : PtyRun(kProbe, std::filesystem::current_path(), {mode}, "", Group::SessionLeader, Stderr::Terminal) {}
 
+  void Type(const std::string& bytes) { ASSERT_TRUE(PtyRun::Type(bytes)); }
   // Collects output until it holds `marker`.
   bool WaitFor(const std::string& marker) { return PtyRun::WaitFor(marker, kBoundSeconds); }
   // The probe is inside its key read once the terminal shows echo off.

@@ -87,7 +87,10 @@ class PtyRun {
   }
 
   bool started() const { return child_ > 0; }
-  void Type(const std::string& keys) { (void)!write(master_, keys.data(), keys.size()); }
+  // True when every byte went to the terminal.
+  bool Type(const std::string& keys) {
+    return write(master_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+  }
   pid_t pid() const { return pid_; }  // the program's
 
   // Reads whatever comes until `until`, never blocking past it.
