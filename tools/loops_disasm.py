@@ -1,8 +1,14 @@
 #!/usr/bin/python3
 # The timed and calibration loops of a velkorin binary (every TrialLoop<...>
-# and TimeLoop<...> instantiation) with the addresses taken out: a reference
-# to a variable or a function keeps its symbol name, one to a constant in
-# .rodata becomes the constant's bytes.
+# and TimeLoop<...> instantiation), by name, with the addresses taken out: a
+# reference to a variable or a function keeps its symbol name, one to a
+# constant in .rodata becomes the constant's bytes, and the padding after a
+# function's last instruction is dropped. Two builds run the same loops when
+# the outputs are the same:
+#
+#   tools/loops_disasm.py old/bin/velkorin > old.txt
+#   tools/loops_disasm.py new/bin/velkorin > new.txt
+#   diff old.txt new.txt
 import re, subprocess, sys
 binary = sys.argv[1]
 rodata = {}
