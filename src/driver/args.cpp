@@ -92,7 +92,7 @@ std::optional<double> ParseNumber(std::string_view value) {
 Refusal Unstable(std::string_view value, CommandLine& line) {
   const std::optional<double> x = ParseNumber(value);
   if (!x || !(*x > 1)) return "X must be a number above 1";
-  line.unstable = *x;
+  line.unstableLimit = *x;
   return std::nullopt;
 }
 

@@ -19,7 +19,7 @@ SharedCalibrations SharedCalibrationsOf(const RunSamples& m) {
 RowFigures FiguresOf(Calibration kind, const SharedCalibrations& shared, const RowSamples& row, Estimate estimate) {
   const CalibrationKind& k = KindOf(kind);
   RowFigures f;
-  if (kind == Calibration::Own) f.own = CalibrationTime(row.calibration, estimate);
+  if (kind == Calibration::Own) f.own = CalibrationTime(row.own, estimate);
   const Real48 time = ForLoop(k.loop, shared.base, shared.hyperbolic, f.own);
   // Twice the base: the library part takes off 2 x CalTime unrounded, the
   // reference part the 6-byte real nearest it.

@@ -79,13 +79,13 @@ int ProgramMain(int argc, const char* const argv[]) {
   [[maybe_unused]] const RunFigures figures = MainBody(progress.get());
   progress.reset();
 
-  const std::optional<std::vector<RowVerdict>> verdicts = Verdicts(Samples, line.unstable);
-  if (verdicts) Warn(UnstableWarning(*verdicts, line.unstable));
+  const std::optional<std::vector<RowVerdict>> verdicts = Verdicts(Samples, line.unstableLimit);
+  if (verdicts) Warn(UnstableWarning(*verdicts, line.unstableLimit));
 #ifdef VELKORIN_JSON
   if (result) {
     ResultHeader header{context, kestral::CoprocessorType, TrialCount, line.clock};
     header.estimate = line.estimate;
-    header.unstableLimit = line.unstable;
+    header.unstableLimit = line.unstableLimit;
     WriteFileWhole(line.json, ResultJson(header, Samples, figures, verdicts));
   }
 #endif

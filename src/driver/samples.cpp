@@ -52,7 +52,7 @@ void PrepareSamples(int repeat, Estimate estimate) {
     s->Reserve(repeat);
   }
   for (RowSamples& row : Samples.rows) {
-    for (IntervalSamples* s : {&row.calibration, &row.library, &row.reference}) {
+    for (IntervalSamples* s : {&row.own, &row.library, &row.reference}) {
       s->Clear();
       s->Reserve(repeat);
     }
@@ -63,7 +63,7 @@ const IntervalSamples& SamplesOf(const RunSamples& m, const Interval& interval) 
   switch (interval.kind) {
     case IntervalKind::BaseCalibration: return m.base;
     case IntervalKind::HyperbolicCalibration: return m.hyperbolic;
-    case IntervalKind::OwnCalibration: return m.rows[interval.row].calibration;
+    case IntervalKind::OwnCalibration: return m.rows[interval.row].own;
     case IntervalKind::Library: return m.rows[interval.row].library;
     case IntervalKind::Reference: break;
   }
@@ -76,7 +76,7 @@ IntervalSamples& SamplesOf(RunSamples& m, const Interval& interval) {
 
 Sample CalibrationSample(const RunSamples& m, std::size_t row, std::size_t i) {
   const CalibrationKind& kind = KindOf(Rows[row].calibration);
-  const IntervalSamples& s = ForLoop(kind.loop, m.base, m.hyperbolic, m.rows[row].calibration);
+  const IntervalSamples& s = ForLoop(kind.loop, m.base, m.hyperbolic, m.rows[row].own);
   if (i >= s.size()) return {};
   const Sample sample = s.samples()[i];
   return kind.factor == 1 ? sample : Sample{sample.seconds * kind.factor, sample.at};

@@ -63,7 +63,7 @@ class IntervalSamples {
 
 // One row's intervals.
 struct RowSamples {
-  IntervalSamples calibration;  // the row's own calibration (Calibration::Own only)
+  IntervalSamples own;  // the row's own calibration (Calibration::Own only)
   IntervalSamples library;
   IntervalSamples reference;
 };

@@ -30,7 +30,7 @@ struct ParseCase {
   const char* json = "";
   bool needsJson = false;
   Estimate estimate = Estimate::Min;
-  double unstable = 1.10;
+  double unstableLimit = 1.10;
 };
 
 std::string Contents(std::FILE* f) {
@@ -142,7 +142,7 @@ TEST(CommandLine, Parse) {
     }
     EXPECT_EQ(line.json, c.json);
     EXPECT_EQ(line.estimate, c.estimate);
-    EXPECT_EQ(line.unstable, c.unstable);
+    EXPECT_EQ(line.unstableLimit, c.unstableLimit);
   }
 }
 

@@ -80,7 +80,7 @@ TEST(Figures, FromSamplesAndTheEstimate) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     driver::RowSamples row;
-    for (const long double s : c.own) row.calibration.Add({s, 0});
+    for (const long double s : c.own) row.own.Add({s, 0});
     for (const long double s : c.library) row.library.Add({s, 0});
     for (const long double s : c.reference) row.reference.Add({s, 0});
     const driver::SharedCalibrations shared{Real48FromExtended(c.base), Real48FromExtended(c.hyperbolic)};

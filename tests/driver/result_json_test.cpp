@@ -125,7 +125,7 @@ TEST_F(TracedRun, ResultDocumentAgreesWithTheReportFile) {
       switch (Rows[r].calibration) {
         case Calibration::Base: c = Samples.base.Seconds(i); break;
         case Calibration::TwiceBase: c = 2 * Samples.base.Seconds(i); break;
-        case Calibration::Own: c = m.calibration.Seconds(i); break;
+        case Calibration::Own: c = m.own.Seconds(i); break;
         case Calibration::Hyperbolic: c = Samples.hyperbolic.Seconds(i); break;
       }
       ratios.push_back((m.reference.Seconds(i) - c) / (m.library.Seconds(i) - c));
@@ -153,7 +153,7 @@ TEST_F(TracedRun, ResultDocumentAgreesWithTheReportFile) {
       switch (Rows[r].calibration) {
         case Calibration::Base: subtracted.Add(Samples.base.samples()[i]); break;
         case Calibration::TwiceBase: subtracted.Add({2 * Samples.base.Seconds(i), Samples.base.samples()[i].at}); break;
-        case Calibration::Own: subtracted.Add(m.calibration.samples()[i]); break;
+        case Calibration::Own: subtracted.Add(m.own.samples()[i]); break;
         case Calibration::Hyperbolic: subtracted.Add(Samples.hyperbolic.samples()[i]); break;
       }
     }

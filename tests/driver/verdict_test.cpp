@@ -61,7 +61,7 @@ class Passes : public ::testing::Test {
     for (std::size_t i = 0; i < lib.size(); ++i) {
       m_->rows[r].library.Add({lib[i], 0});
       m_->rows[r].reference.Add({ref[i], 0});
-      if (!own.empty()) m_->rows[r].calibration.Add({own[i], 0});
+      if (!own.empty()) m_->rows[r].own.Add({own[i], 0});
     }
   }
   std::unique_ptr<driver::RunSamples> m_;
