@@ -1,7 +1,7 @@
 // A row's figures as the report gives them: its library and reference times
 // with the calibration taken off, as 6-byte reals, and their ratio. One pure
 // function works them out of the row's samples and the estimate; the screen
-// and the report file, the result file and the specified globals (LibTime,
+// and the report file, the result file and the globals of the report (LibTime,
 // SysTime, RowCalTime) all take them from there.
 #pragma once
 

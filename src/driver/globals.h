@@ -1,8 +1,8 @@
 // The benchmark's global variables. Every argument and every result of the
 // timed calls passes through them.
 //
-// The times keep their specified names; the rest of the driver, the result
-// file and the progress line name the same things this way:
+// The times keep the benchmark's own names; the rest of the driver, the
+// result file and the progress line name the same things this way:
 //
 //   CalTime     the base calibration        Calibration::Base (twice: TwiceBase),
 //                                           IntervalKind::BaseCalibration,

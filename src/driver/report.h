@@ -1,5 +1,5 @@
 // The report's lines: the header and each row's two pieces, written to the
-// report file and to the screen in the specified order. Writing only: the
+// report file and to the screen in the report's fixed order. Writing only: the
 // figures come worked out (figures.h).
 #pragma once
 
