@@ -40,4 +40,7 @@ if(BUILD_SHARED_LIBS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS usr/${CMAKE_INSTALL_LIBDIR})
 endif()
 
+# velkorin-compare is a Python program: Debian's interpreter and its scipy.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3, python3-scipy")
+
 include(CPack)
