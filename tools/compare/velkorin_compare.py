@@ -509,8 +509,10 @@ def unstable_text(row):
 
 def header_lines(c, alpha):
     level = round(100 * (1 - alpha), 6)
-    lines = [f"BASE:  {c.base.label} ({c.base.describe()})",
-             f"OTHER: {c.other.label} ({c.other.describe()})"]
+    def named(run):
+        return run.describe() if run.label == run.path else f"{run.label} ({run.describe()})"
+
+    lines = [f"BASE:  {named(c.base)}", f"OTHER: {named(c.other)}"]
     lines += [f"Differs: {d}" for d in c.differences]
     if c.only_in_base:
         lines.append("Only in BASE, not compared: " + ", ".join(c.only_in_base))
