@@ -48,6 +48,14 @@ if(description_lines LESS 2)
   string(APPEND failures "Description has no long part:\n${description}\n")
 endif()
 
+# velkorin-compare is a Python program on Debian's interpreter and its scipy.
+execute_process(COMMAND ${DPKG_DEB} -f ${debs} Depends OUTPUT_VARIABLE depends OUTPUT_STRIP_TRAILING_WHITESPACE)
+foreach(dependency IN ITEMS python3 python3-scipy)
+  if(NOT ", ${depends}," MATCHES ", ${dependency}[ ,]")
+    string(APPEND failures "Depends names no ${dependency}: '${depends}'\n")
+  endif()
+endforeach()
+
 # A package with shared libraries tells dpkg their SONAMEs, for the packages
 # built on it.
 if(SHARED)
@@ -97,6 +105,8 @@ set(want
   usr/${LIBDIR}/cmake/kestral/kestralTargets-${targets_config}.cmake
   usr/${LIBDIR}/pkgconfig/kestral.pc
   usr/share/man/man1/velkorin.1
+  usr/bin/velkorin-compare
+  usr/share/man/man1/velkorin-compare.1
   usr/share/doc/velkorin/README.md
   usr/share/doc/velkorin/LICENSE)
 # The math libraries: static, or shared with the SONAME link and the
