@@ -339,6 +339,13 @@ class ReadingTest(unittest.TestCase):
         fmod = c.rows[1].figures
         self.assertEqual(fmod["library"].verdict, vc.UNCHANGED)
         self.assertEqual(fmod["ratio"].verdict, vc.NO_TEST)
+        self.assertEqual(fmod["ratio"].note, "a pass's library time is not above its calibration")
+        # Both times of a pass below its calibration: a positive quotient, still no test.
+        both = dict(ROWS, FMOD=([0.0130, 0.0100, 0.0131, 0.0150, 0.0132],
+                                [0.0500, 0.0100, 0.0511, 0.0533, 0.0544], CAL))
+        fmod = compare(result(both), result(ROWS)).rows[1].figures
+        self.assertGreater(vc.per_pass(run_of(result(both)).rows["FMOD"].samples, "ratio")[1], 0)
+        self.assertEqual(fmod["ratio"].verdict, vc.NO_TEST)
 
     def test_bad_files(self):
         good = result(ROWS)
@@ -419,6 +426,21 @@ class OutputTest(unittest.TestCase):
         self.assertAlmostEqual(float(records[0]["change"]), 2.0)
         table = [line for line in vc.render_markdown([self.c], 0.05).splitlines() if line.startswith("| ")]
         self.assertEqual(len(table), 1 + 9)
+
+
+class ReadmeTest(unittest.TestCase):
+    def test_headline_block_is_the_tools_output(self):
+        # The README shows these lines of the comparison of the committed
+        # result files of the two paths: they must be what the tool prints.
+        import re
+        runs = [vc.load(os.path.join(DOC, f"report-{p}.json") + f"={p}") for p in ("80387", "80287")]
+        table = vc.render_table([vc.compare(runs[0], runs[1], 0.05)], 0.05, vc.Style(False))
+        shown = re.compile(r"^(Row|Two2TheX|EXP|Ten2TheX|Expo|TAN|SIN|COS|SINCOS|Summary)[ ,]")
+        lines = [line for line in table.splitlines() if shown.match(line)]
+        with open(os.path.join(HERE, "..", "..", "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        self.assertEqual(len(lines), 10)
+        self.assertIn("\n".join(lines) + "\n", readme)
 
 
 class ProgramTest(unittest.TestCase):

@@ -388,11 +388,14 @@ def compare_figure(figure, b_row, o_row, base, other, alpha):
     if smallest_p(m, n) > alpha:
         return Figure(bv, ov, change, no_factor, TOO_FEW, passes_needed=passes_needed(alpha),
                       note=f"{m} and {n} {base.samples_word()} give p >= {smallest_p(m, n):.3g} at best")
+    if figure == "ratio":
+        # A pass's ratio ranks only where both of its times are above its
+        # calibration: two negative times give a positive ratio that means nothing.
+        for time in ("library", "reference"):
+            if any(np.any(per_pass(row.samples, time) <= 0) for row in (b_row, o_row)):
+                return Figure(bv, ov, change, no_factor, NO_TEST,
+                              note=f"a pass's {time} time is not above its calibration")
     bx, ox = per_pass(b_row.samples, figure), per_pass(o_row.samples, figure)
-    if not (np.all(np.isfinite(bx)) and np.all(np.isfinite(ox))) or (
-            figure == "ratio" and (np.any(bx <= 0) or np.any(ox <= 0))):
-        return Figure(bv, ov, change, no_factor, NO_TEST,
-                      note="a pass's library time is not above its calibration")
     p, direction = u_test(bx, ox)
     # A larger time is slower; a larger ratio is the library faster.
     larger = FASTER if figure == "ratio" else SLOWER
