@@ -424,6 +424,8 @@ class OutputTest(unittest.TestCase):
         self.assertEqual(len(records), 9)
         self.assertEqual((records[0]["row"], records[0]["figure"], records[0]["verdict"]), ("LN", "library", "slower"))
         self.assertAlmostEqual(float(records[0]["change"]), 2.0)
+        # The figures unrounded, for scripts: the least library sample less the least calibration.
+        self.assertEqual(float(records[0]["base_value"]), 0.1100 - 0.010)
         table = [line for line in vc.render_markdown([self.c], 0.05).splitlines() if line.startswith("| ")]
         self.assertEqual(len(table), 1 + 9)
 

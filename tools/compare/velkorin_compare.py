@@ -599,6 +599,11 @@ def render_markdown(comparisons, alpha):
     return "\n".join(out) + "\n"
 
 
+def csv_value(v):
+    """A figure unrounded for scripts; INF, -INF and NAN as words."""
+    return repr(v.number) if v.number is not None and math.isfinite(v.number) else v.text
+
+
 def render_csv(comparisons):
     buf = io.StringIO()
     w = csv.writer(buf, lineterminator="\n")
@@ -610,7 +615,7 @@ def render_csv(comparisons):
             for key, _ in FIGURES:
                 f = r.figures[key]
                 lo, hi = f.interval if f.interval else ("", "")
-                w.writerow([c.base.label, c.other.label, r.label, key, f.base.text, f.other.text,
+                w.writerow([c.base.label, c.other.label, r.label, key, csv_value(f.base), csv_value(f.other),
                             "" if f.change is None else repr(f.change), lo, hi, "" if f.p is None else f.p,
                             verdict_text(f), flag[r.unstable_base], flag[r.unstable_other]])
     return buf.getvalue()
