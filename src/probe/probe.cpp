@@ -223,12 +223,18 @@ bool ParseRecording(const std::string& text, Recording& out, std::string& error)
         if (value[i] < '0' || value[i] > '9' || count > 100000) return fail("bad count \"" + value.substr(0, gap) + "\"");
         count = count * 10 + static_cast<std::size_t>(value[i] - '0');
       }
+      const std::string name = value.substr(gap + 1);
       std::vector<std::string> outcomes;
       for (std::size_t i = 0; i < count; ++i) {
-        if (!next() || line == "end") return fail("the line ends before its " + std::to_string(count) + " outcomes");
+        if (!next()) {
+          return fail("the recording is cut short: " + name + " has " + std::to_string(i) + " of its " +
+                      std::to_string(count) + " outcomes");
+        }
+        if (line == "end" || line.compare(0, 5, "line ") == 0)
+          return fail(name + " ends before its " + std::to_string(count) + " outcomes");
         outcomes.push_back(line);
       }
-      r.lines.emplace_back(value.substr(gap + 1), outcomes);
+      r.lines.emplace_back(name, outcomes);
     } else {
       return fail("unknown entry \"" + key + "\"");
     }
