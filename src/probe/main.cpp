@@ -87,6 +87,11 @@ std::string Json(const std::vector<probe::LineVerdict>& verdicts, const probe::R
         first["recorded_error_ulps"] = {{"extended", *v.recordedExtUlps}, {"double", *v.recordedDoubleUlps}};
       }
       line["first"] = first;
+      if (v.largestObtainedExt && v.largestRecordedExt) {
+        line["largest_error_ulps"] = {
+            {"obtained", {{"extended", *v.largestObtainedExt}, {"double", *v.largestObtainedDouble}}},
+            {"recorded", {{"extended", *v.largestRecordedExt}, {"double", *v.largestRecordedDouble}}}};
+      }
     } else if (v.verdict == probe::Verdict::kTrapped) {
       line["signal"] = v.signal;
       line["at"] = v.first;

@@ -94,6 +94,44 @@ const InstructionTable* FindTable(const std::string& name) {
   return nullptr;
 }
 
+void Largest(std::optional<double>& largest, double e) {
+  if (!largest || e > *largest) largest = e;
+}
+
+// Scores the first result word that differs between two outcomes of
+// operand `i` against the exact value: into the first difference's errors
+// when `first`, and into the largest errors in any case.
+void ScoreDifference(const InstructionTable& t, std::size_t i, const std::string& obtained,
+                     const std::string& recorded, LineVerdict& v, bool first) {
+  for (int k = 0; k < t.outputs; ++k) {
+    const std::string a = Word(obtained, static_cast<std::size_t>(k));
+    const std::string b = Word(recorded, static_cast<std::size_t>(k));
+    if (a == b) continue;
+    Bits80 got;
+    Bits80 want;
+    if (!ParseBits(a, got) || !ParseBits(b, want)) return;
+    double ext = 0;
+    double dbl = 0;
+    if (ExactErrors(t, i, k, got, ext, dbl)) {
+      if (first) {
+        v.obtainedExtUlps = ext;
+        v.obtainedDoubleUlps = dbl;
+      }
+      Largest(v.largestObtainedExt, ext);
+      Largest(v.largestObtainedDouble, dbl);
+    }
+    if (ExactErrors(t, i, k, want, ext, dbl)) {
+      if (first) {
+        v.recordedExtUlps = ext;
+        v.recordedDoubleUlps = dbl;
+      }
+      Largest(v.largestRecordedExt, ext);
+      Largest(v.largestRecordedDouble, dbl);
+    }
+    return;
+  }
+}
+
 }  // namespace
 
 std::vector<LineOutcome> RunProbe(bool paths) {
@@ -296,25 +334,8 @@ std::vector<LineVerdict> Compare(const std::vector<LineOutcome>& run, const Reco
     v.verdict = Verdict::kDiffers;
     if (table) {
       v.operand = OperandText(*table, v.first);
-      // The first result word that differs, scored against the exact value.
-      for (int k = 0; k < table->outputs; ++k) {
-        Bits80 got;
-        Bits80 want;
-        if (Word(v.obtained, static_cast<std::size_t>(k)) == Word(v.recorded, static_cast<std::size_t>(k))) continue;
-        if (!ParseBits(Word(v.obtained, static_cast<std::size_t>(k)), got) ||
-            !ParseBits(Word(v.recorded, static_cast<std::size_t>(k)), want))
-          break;
-        double ext = 0;
-        double dbl = 0;
-        if (ExactErrors(*table, v.first, k, got, ext, dbl)) {
-          v.obtainedExtUlps = ext;
-          v.obtainedDoubleUlps = dbl;
-        }
-        if (ExactErrors(*table, v.first, k, want, ext, dbl)) {
-          v.recordedExtUlps = ext;
-          v.recordedDoubleUlps = dbl;
-        }
-        break;
+      for (std::size_t i = v.first; i < line.outcomes.size(); ++i) {
+        if (line.outcomes[i] != (*recorded)[i]) ScoreDifference(*table, i, line.outcomes[i], (*recorded)[i], v, i == v.first);
       }
     }
     verdicts.push_back(v);
@@ -385,6 +406,11 @@ std::string TextReport(const std::vector<LineVerdict>& verdicts, const Recording
       out += "    error against the exact value: obtained " + Ulps(*v.obtainedExtUlps) + " ulps extended (" +
              Ulps(*v.obtainedDoubleUlps) + " double), recorded " + Ulps(*v.recordedExtUlps) + " extended (" +
              Ulps(*v.recordedDoubleUlps) + " double)\n";
+    }
+    if (v.differing > 1 && v.largestObtainedExt && v.largestRecordedExt) {
+      out += "    largest over the " + std::to_string(v.differing) + " differing: obtained " +
+             Ulps(*v.largestObtainedExt) + " ulps extended (" + Ulps(*v.largestObtainedDouble) + " double), recorded " +
+             Ulps(*v.largestRecordedExt) + " extended (" + Ulps(*v.largestRecordedDouble) + " double)\n";
     }
   }
   if (notSame.empty()) {

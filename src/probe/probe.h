@@ -70,6 +70,8 @@ struct LineVerdict {
   // of the 64-bit significand and of the double nearest it, where the build
   // has MPFR and the instruction a value to compare with.
   std::optional<double> obtainedExtUlps, recordedExtUlps, obtainedDoubleUlps, recordedDoubleUlps;
+  // The largest of those errors over every differing operand.
+  std::optional<double> largestObtainedExt, largestObtainedDouble, largestRecordedExt, largestRecordedDouble;
 };
 
 std::vector<LineVerdict> Compare(const std::vector<LineOutcome>& run, const Recording& recording);
