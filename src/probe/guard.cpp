@@ -75,7 +75,8 @@ std::string RunInRuntimeChild(void (*child)()) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kChildSeconds);
   bool timedOut = false;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       timedOut = true;
       break;

@@ -111,9 +111,9 @@ std::vector<InstructionTable> MakeInstructions() {
                       {D(1e-5), D(1)},
                       {D(1), D(1e-300)}},
                      0x7A31, 24, 200.0, -100.0, 200.0, -100.0)});
-  t.push_back({"F2XM1", F2xm1, kNearestCW, 1, 1, results,
-               Unary({D(0), D(-0.0), D(0.5), D(-0.5), D(1), D(-1), D(0.25), D(1e-20), kBelowOne}, 0x7A41, 24,
-                     2.0, -1.0)});
+  t.push_back(
+      {"F2XM1", F2xm1, kNearestCW, 1, 1, results,
+       Unary({D(0), D(-0.0), D(0.5), D(-0.5), D(1), D(-1), D(0.25), D(1e-20), kBelowOne}, 0x7A41, 24, 2.0, -1.0)});
   // y * log2 x with y the logarithms' constants, x the rows' ranges.
   Operands logs = Pairs({{kLn2, D(1)},
                          {kLn2, D(2)},
@@ -126,8 +126,7 @@ std::vector<InstructionTable> MakeInstructions() {
                         0x7A51, 12, 0.0, 1.0, 1000000.0, 0.0);
   Lcg r(0x7A52);
   for (int i = 0; i < 12; ++i) logs.push_back({kLg2, D(r.Next() * 1000000.0)});
-  for (int i = 0; i < 8; ++i)
-    logs.push_back({D(r.Next() * 20.0 - 10.0), D(r.Next() * 10.0)});
+  for (int i = 0; i < 8; ++i) logs.push_back({D(r.Next() * 20.0 - 10.0), D(r.Next() * 10.0)});
   t.push_back({"FYL2X", Fyl2x, kNearestCW, 2, 1, results, logs});
   t.push_back({"FSCALE", Fscale, kNearestCW, 2, 1, results,
                Pairs({{D(1), D(10)},
@@ -159,8 +158,8 @@ std::vector<InstructionTable> MakeInstructions() {
   t.push_back({"FRNDINT up", Frndint, kUpCW, 1, 1, results, Roundings()});
   t.push_back({"FRNDINT chop", Frndint, kChopCW, 1, 1, results, Roundings()});
   t.push_back({"FSQRT", Fsqrt, kNearestCW, 1, 1, results,
-               Unary({D(0), D(-0.0), D(1), D(2), D(3), D(0.25), D(4.9e-324), D(1e300), kExtMax, kExtDenormal,
-                      kAboveOne, D(-1), kInfinity},
+               Unary({D(0), D(-0.0), D(1), D(2), D(3), D(0.25), D(4.9e-324), D(1e300), kExtMax, kExtDenormal, kAboveOne,
+                      D(-1), kInfinity},
                      0x7A81, 24, 20000.0, 0.0)});
   t.push_back({"FXTRACT", Fxtract, kNearestCW, 1, 2, results,
                Unary({D(1), D(0.75), D(-3), D(1e-300), D(4.9e-324), kExtDenormal, kExtMax, D(-0.0), kInfinity}, 0x7A91,
@@ -192,9 +191,7 @@ std::string StatusText(std::uint16_t sw) {
 }
 
 // A behaviour's outcome: the value stored and the stack-fault bits.
-std::string StackText(const Execution& e) {
-  return FormatBits(e.out[0]) + " " + StatusText(e.sw & (kIE | kSF | kC1));
-}
+std::string StackText(const Execution& e) { return FormatBits(e.out[0]) + " " + StatusText(e.sw & (kIE | kSF | kC1)); }
 
 std::string StackOverflowMasked() { return StackText(StackOverflow()); }
 std::string StackUnderflowMasked() { return StackText(StackUnderflow()); }

@@ -74,10 +74,8 @@ std::string Json(const std::vector<probe::LineVerdict>& verdicts, const probe::R
   using J = nlohmann::ordered_json;
   J lines = J::array();
   for (const probe::LineVerdict& v : verdicts) {
-    J line = {{"kind", KindName(v.kind)},
-              {"name", v.name},
-              {"count", v.count},
-              {"verdict", probe::VerdictName(v.verdict)}};
+    J line = {
+        {"kind", KindName(v.kind)}, {"name", v.name}, {"count", v.count}, {"verdict", probe::VerdictName(v.verdict)}};
     if (v.verdict == probe::Verdict::kDiffers) {
       line["differing"] = v.differing;
       J first = {{"index", v.first}, {"obtained", v.obtained}, {"recorded", v.recorded}};

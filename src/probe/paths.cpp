@@ -104,7 +104,8 @@ Args Hard(Region region, Lcg& r) {
   Args a;
   switch (region) {
     case Region::kNearHalfPi: {  // the double next to k*pi/2, k up to 2^30, moved by up to 3 ulps
-      const double k = static_cast<double>(static_cast<std::int64_t>(Pow2(static_cast<int>(r.Next() * 30)) * (1 + r.Next())));
+      const double k =
+          static_cast<double>(static_cast<std::int64_t>(Pow2(static_cast<int>(r.Next() * 30)) * (1 + r.Next())));
       double x = k * 1.5707963267948966;
       for (int steps = static_cast<int>(r.Next() * 7) - 3; steps != 0; steps += steps > 0 ? -1 : 1)
         x = std::nextafter(x, steps > 0 ? INFINITY : -INFINITY);
@@ -162,25 +163,25 @@ struct RowSet {
 std::vector<RowSet> MakeRowSets() {
   using R = Rule1;
   using G = Region;
-  const std::vector<Args> angles = {X(0), X(-0.0), X(0.7853981633974483), X(1.5707963267948966),
-                                    X(3.141592653589793), X(1e6), X(-1e6), X(1e30)};
+  const std::vector<Args> angles = {
+      X(0), X(-0.0), X(0.7853981633974483), X(1.5707963267948966), X(3.141592653589793), X(1e6), X(-1e6), X(1e30)};
   const std::vector<Region> trig = {G::kNearHalfPi, G::kLarge};
   const std::vector<Args> hyper = {X(0), X(1), X(-1), X(10), X(-10), X(1e-10), X(20)};
   return {
-      {R::kMillion, {}, {X(1), X(2), X(0.5), X(10), X(0), X(-1)}},                             // LN
-      {R::kMillion, {}, {X(1), X(10), X(100), X(0.1), X(0), X(-1)}},                           // LOG
-      {R::kHundred, {}, {X(0), X(1), X(-1), X(10), X(-0.5), X(0.5), X(100), X(-100)}},         // Two2TheX
-      {R::kHundred, {}, {X(0), X(1), X(-1), X(0.5), X(-0.5), X(100), X(-100)}},                // EXP
-      {R::kTen, {}, {X(0), X(1), X(-1), X(2), X(-0.5), X(10), X(-10)}},                        // Ten2TheX
+      {R::kMillion, {}, {X(1), X(2), X(0.5), X(10), X(0), X(-1)}},                      // LN
+      {R::kMillion, {}, {X(1), X(10), X(100), X(0.1), X(0), X(-1)}},                    // LOG
+      {R::kHundred, {}, {X(0), X(1), X(-1), X(10), X(-0.5), X(0.5), X(100), X(-100)}},  // Two2TheX
+      {R::kHundred, {}, {X(0), X(1), X(-1), X(0.5), X(-0.5), X(100), X(-100)}},         // EXP
+      {R::kTen, {}, {X(0), X(1), X(-1), X(2), X(-0.5), X(10), X(-10)}},                 // Ten2TheX
       {R::kExpo, {}, {XY(0, 0), XY(0, 3), XY(0, -3), XY(2, 3), XY(10, -1), XY(2, 0.5), XY(5, 0), XY(NAN, 2)}},
-      {R::kAngle, trig, angles},                                                               // TAN
-      {R::kAngle, trig, angles},                                                               // SIN
-      {R::kAngle, trig, angles},                                                               // COS
-      {R::kAngle, trig, angles},                                                               // SINCOS
-      {R::kHundred, {}, {X(0), X(-0.0), X(1), X(-1), X(1e10), X(-100), X(100)}},               // ARCTAN
+      {R::kAngle, trig, angles},                                                  // TAN
+      {R::kAngle, trig, angles},                                                  // SIN
+      {R::kAngle, trig, angles},                                                  // COS
+      {R::kAngle, trig, angles},                                                  // SINCOS
+      {R::kHundred, {}, {X(0), X(-0.0), X(1), X(-1), X(1e10), X(-100), X(100)}},  // ARCTAN
       {R::kPair, {}, {XY(1, 0), XY(0, 1), XY(-1, 0), XY(0, -1), XY(1, 1), XY(-1, -1), XY(100, -100)}},
-      {R::kUnit, {G::kNearUnit}, {X(0), X(-0.0), X(1), X(-1), X(0.5), X(-0.5), X(2)}},         // ARCSIN
-      {R::kUnit, {G::kNearUnit}, {X(0), X(-0.0), X(1), X(-1), X(0.5), X(-0.5), X(2)}},         // ARCCOS
+      {R::kUnit, {G::kNearUnit}, {X(0), X(-0.0), X(1), X(-1), X(0.5), X(-0.5), X(2)}},             // ARCSIN
+      {R::kUnit, {G::kNearUnit}, {X(0), X(-0.0), X(1), X(-1), X(0.5), X(-0.5), X(2)}},             // ARCCOS
       {R::kHundred, {}, {X(0), X(-0.0), X(0.5), X(-0.5), X(2.5), X(-2.5), X(1e300), X(-1e-300)}},  // CEIL
       {R::kHundred, {}, {X(0), X(-0.0), X(0.5), X(-0.5), X(2.5), X(-2.5), X(1e300), X(-1e-300)}},  // FLOOR
       {R::kPair, {G::kWideQuotient}, {XY(5, 3), XY(-5, 3), XY(5, -3), XY(0, 1), XY(1e20, 3)}},     // FMOD
@@ -198,10 +199,10 @@ std::vector<RowSet> MakeRowSets() {
   };
 }
 
-const char* const kNames[28] = {"LN",     "LOG",    "Two2TheX", "EXP",   "Ten2TheX", "Expo",  "TAN",
-                                "SIN",    "COS",    "SINCOS",   "ARCTAN", "ArcTangent", "ARCSIN", "ARCCOS",
-                                "CEIL",   "FLOOR",  "FMOD",     "FREXP", "HYPOT",    "LDEXP", "MODF",
-                                "POLY",   "COSH",   "SINH",     "TANH",  "ACOSH",    "ASINH", "ATANH"};
+const char* const kNames[28] = {"LN",   "LOG",   "Two2TheX", "EXP",    "Ten2TheX",   "Expo",   "TAN",
+                                "SIN",  "COS",   "SINCOS",   "ARCTAN", "ArcTangent", "ARCSIN", "ARCCOS",
+                                "CEIL", "FLOOR", "FMOD",     "FREXP",  "HYPOT",      "LDEXP",  "MODF",
+                                "POLY", "COSH",  "SINH",     "TANH",   "ACOSH",      "ASINH",  "ATANH"};
 
 const std::vector<std::vector<Args>>& ArgumentSets() {
   static const std::vector<std::vector<Args>> sets = [] {

@@ -101,8 +101,8 @@ void Largest(std::optional<double>& largest, double e) {
 // Scores the first result word that differs between two outcomes of
 // operand `i` against the exact value: into the first difference's errors
 // when `first`, and into the largest errors in any case.
-void ScoreDifference(const InstructionTable& t, std::size_t i, const std::string& obtained,
-                     const std::string& recorded, LineVerdict& v, bool first) {
+void ScoreDifference(const InstructionTable& t, std::size_t i, const std::string& obtained, const std::string& recorded,
+                     LineVerdict& v, bool first) {
   for (int k = 0; k < t.outputs; ++k) {
     const std::string a = Word(obtained, static_cast<std::size_t>(k));
     const std::string b = Word(recorded, static_cast<std::size_t>(k));
@@ -258,7 +258,8 @@ bool ParseRecording(const std::string& text, Recording& out, std::string& error)
       if (gap == std::string::npos || gap == 0) return fail("a line needs a count and a name");
       std::size_t count = 0;
       for (std::size_t i = 0; i < gap; ++i) {
-        if (value[i] < '0' || value[i] > '9' || count > 100000) return fail("bad count \"" + value.substr(0, gap) + "\"");
+        if (value[i] < '0' || value[i] > '9' || count > 100000)
+          return fail("bad count \"" + value.substr(0, gap) + "\"");
         count = count * 10 + static_cast<std::size_t>(value[i] - '0');
       }
       const std::string name = value.substr(gap + 1);
@@ -335,7 +336,8 @@ std::vector<LineVerdict> Compare(const std::vector<LineOutcome>& run, const Reco
     if (table) {
       v.operand = OperandText(*table, v.first);
       for (std::size_t i = v.first; i < line.outcomes.size(); ++i) {
-        if (line.outcomes[i] != (*recorded)[i]) ScoreDifference(*table, i, line.outcomes[i], (*recorded)[i], v, i == v.first);
+        if (line.outcomes[i] != (*recorded)[i])
+          ScoreDifference(*table, i, line.outcomes[i], (*recorded)[i], v, i == v.first);
       }
     }
     verdicts.push_back(v);
@@ -374,7 +376,8 @@ std::string Ulps(double v) {
 
 }  // namespace
 
-std::string TextReport(const std::vector<LineVerdict>& verdicts, const Recording& recording, const std::string& source) {
+std::string TextReport(const std::vector<LineVerdict>& verdicts, const Recording& recording,
+                       const std::string& source) {
   std::string out = std::string("kestral-probe, ") + ArchName() + ", against " + source + "\n";
   out += "  recorded on " + recording.cpu + ", microcode " + recording.microcode + "; " + recording.build + "\n";
   char head[128];

@@ -101,113 +101,113 @@ Bits80 FromRaw(const Raw& r) { return Bits80{r.se, r.m}; }
 // One operand, one result: the instruction replaces ST(0). FSIN and FCOS
 // out of their reduction range leave the operand with C2 set, one value all
 // the same.
-#define PROBE_UNARY(NAME, INSN)                                                 \
-  Execution NAME(const In& in, std::uint16_t cw) {                              \
-    const Raw x = ToRaw(in[0]);                                      \
-    Raw r0;                                                         \
-    std::uint16_t saved = 0;                                                    \
-    Execution e;                                                                \
-    asm volatile(                                                               \
-        "fnstcw %[saved]\n\t"                                                   \
-        "fldcw %[cw]\n\t"                                                       \
-        "fnclex\n\t"                                                            \
-        "fldt %[x]\n\t" INSN                                                    \
-        "\n\t"                                                                  \
-        "fnstsw %[sw]\n\t"                                                      \
-        "fstpt %[r0]\n\t"                                                       \
-        "fldcw %[saved]"                                                        \
-        : [r0] "=m"(r0), [sw] "=m"(e.sw), [saved] "+m"(saved)                   \
-        : [x] "m"(x), [cw] "m"(cw)                                              \
-        : "st");                                                                \
-    e.out[0] = FromRaw(r0);                                                      \
-    return e;                                                                   \
+#define PROBE_UNARY(NAME, INSN)                               \
+  Execution NAME(const In& in, std::uint16_t cw) {            \
+    const Raw x = ToRaw(in[0]);                               \
+    Raw r0;                                                   \
+    std::uint16_t saved = 0;                                  \
+    Execution e;                                              \
+    asm volatile(                                             \
+        "fnstcw %[saved]\n\t"                                 \
+        "fldcw %[cw]\n\t"                                     \
+        "fnclex\n\t"                                          \
+        "fldt %[x]\n\t" INSN                                  \
+        "\n\t"                                                \
+        "fnstsw %[sw]\n\t"                                    \
+        "fstpt %[r0]\n\t"                                     \
+        "fldcw %[saved]"                                      \
+        : [r0] "=m"(r0), [sw] "=m"(e.sw), [saved] "+m"(saved) \
+        : [x] "m"(x), [cw] "m"(cw)                            \
+        : "st");                                              \
+    e.out[0] = FromRaw(r0);                                   \
+    return e;                                                 \
   }
 
 // Two operands (ST(1) = in[0], ST(0) = in[1]) that FPATAN and FYL2X combine
 // into one result, popping.
-#define PROBE_POPPING(NAME, INSN)                                               \
-  Execution NAME(const In& in, std::uint16_t cw) {                              \
-    const Raw a = ToRaw(in[0]);                                      \
-    const Raw b = ToRaw(in[1]);                                      \
-    Raw r0;                                                         \
-    std::uint16_t saved = 0;                                                    \
-    Execution e;                                                                \
-    asm volatile(                                                               \
-        "fnstcw %[saved]\n\t"                                                   \
-        "fldcw %[cw]\n\t"                                                       \
-        "fnclex\n\t"                                                            \
-        "fldt %[a]\n\t"                                                         \
-        "fldt %[b]\n\t" INSN                                                    \
-        "\n\t"                                                                  \
-        "fnstsw %[sw]\n\t"                                                      \
-        "fstpt %[r0]\n\t"                                                       \
-        "fldcw %[saved]"                                                        \
-        : [r0] "=m"(r0), [sw] "=m"(e.sw), [saved] "+m"(saved)                   \
-        : [a] "m"(a), [b] "m"(b), [cw] "m"(cw)                                  \
-        : "st", "st(1)");                                                       \
-    e.out[0] = FromRaw(r0);                                                      \
-    return e;                                                                   \
+#define PROBE_POPPING(NAME, INSN)                             \
+  Execution NAME(const In& in, std::uint16_t cw) {            \
+    const Raw a = ToRaw(in[0]);                               \
+    const Raw b = ToRaw(in[1]);                               \
+    Raw r0;                                                   \
+    std::uint16_t saved = 0;                                  \
+    Execution e;                                              \
+    asm volatile(                                             \
+        "fnstcw %[saved]\n\t"                                 \
+        "fldcw %[cw]\n\t"                                     \
+        "fnclex\n\t"                                          \
+        "fldt %[a]\n\t"                                       \
+        "fldt %[b]\n\t" INSN                                  \
+        "\n\t"                                                \
+        "fnstsw %[sw]\n\t"                                    \
+        "fstpt %[r0]\n\t"                                     \
+        "fldcw %[saved]"                                      \
+        : [r0] "=m"(r0), [sw] "=m"(e.sw), [saved] "+m"(saved) \
+        : [a] "m"(a), [b] "m"(b), [cw] "m"(cw)                \
+        : "st", "st(1)");                                     \
+    e.out[0] = FromRaw(r0);                                   \
+    return e;                                                 \
   }
 
 // Two operands (ST(0) = in[0], ST(1) = in[1]) of which the instruction
 // replaces ST(0) and keeps ST(1): FSCALE, FPREM, and FCOM, which changes
 // neither. Both are stored, ST(0) first.
-#define PROBE_KEEPING(NAME, INSN)                                               \
-  Execution NAME(const In& in, std::uint16_t cw) {                              \
-    const Raw a = ToRaw(in[0]);                                      \
-    const Raw b = ToRaw(in[1]);                                      \
-    Raw r0;                                                         \
-    Raw r1;                                                         \
-    std::uint16_t saved = 0;                                                    \
-    Execution e;                                                                \
-    asm volatile(                                                               \
-        "fnstcw %[saved]\n\t"                                                   \
-        "fldcw %[cw]\n\t"                                                       \
-        "fnclex\n\t"                                                            \
-        "fldt %[b]\n\t"                                                         \
-        "fldt %[a]\n\t" INSN                                                    \
-        "\n\t"                                                                  \
-        "fnstsw %[sw]\n\t"                                                      \
-        "fstpt %[r0]\n\t"                                                       \
-        "fstpt %[r1]\n\t"                                                       \
-        "fldcw %[saved]"                                                        \
-        : [r0] "=m"(r0), [r1] "=m"(r1), [sw] "=m"(e.sw), [saved] "+m"(saved)    \
-        : [a] "m"(a), [b] "m"(b), [cw] "m"(cw)                                  \
-        : "st", "st(1)");                                                       \
-    e.out[0] = FromRaw(r0);                                                      \
-    e.out[1] = FromRaw(r1);                                                      \
-    return e;                                                                   \
+#define PROBE_KEEPING(NAME, INSN)                                            \
+  Execution NAME(const In& in, std::uint16_t cw) {                           \
+    const Raw a = ToRaw(in[0]);                                              \
+    const Raw b = ToRaw(in[1]);                                              \
+    Raw r0;                                                                  \
+    Raw r1;                                                                  \
+    std::uint16_t saved = 0;                                                 \
+    Execution e;                                                             \
+    asm volatile(                                                            \
+        "fnstcw %[saved]\n\t"                                                \
+        "fldcw %[cw]\n\t"                                                    \
+        "fnclex\n\t"                                                         \
+        "fldt %[b]\n\t"                                                      \
+        "fldt %[a]\n\t" INSN                                                 \
+        "\n\t"                                                               \
+        "fnstsw %[sw]\n\t"                                                   \
+        "fstpt %[r0]\n\t"                                                    \
+        "fstpt %[r1]\n\t"                                                    \
+        "fldcw %[saved]"                                                     \
+        : [r0] "=m"(r0), [r1] "=m"(r1), [sw] "=m"(e.sw), [saved] "+m"(saved) \
+        : [a] "m"(a), [b] "m"(b), [cw] "m"(cw)                               \
+        : "st", "st(1)");                                                    \
+    e.out[0] = FromRaw(r0);                                                  \
+    e.out[1] = FromRaw(r1);                                                  \
+    return e;                                                                \
   }
 
 // One operand that FSINCOS and FPTAN replace by two values (ST(0) the cosine
 // or the 1.0, ST(1) the sine or the tangent); out of the reduction range
 // they leave the operand alone with C2 set, and only it is popped.
-#define PROBE_PUSHING(NAME, INSN)                                               \
-  Execution NAME(const In& in, std::uint16_t cw) {                              \
-    const Raw x = ToRaw(in[0]);                                      \
-    Raw r0;                                                         \
-    Raw r1;                                                         \
-    std::uint16_t saved = 0;                                                    \
-    Execution e;                                                                \
-    asm volatile(                                                               \
-        "fnstcw %[saved]\n\t"                                                   \
-        "fldcw %[cw]\n\t"                                                       \
-        "fnclex\n\t"                                                            \
-        "fldt %[x]\n\t" INSN                                                    \
-        "\n\t"                                                                  \
-        "fnstsw %%ax\n\t"                                                       \
-        "fstpt %[r0]\n\t"                                                       \
-        "testw $0x400, %%ax\n\t"                                                \
-        "jnz 1f\n\t"                                                            \
-        "fstpt %[r1]\n"                                                         \
-        "1:\n\t"                                                                \
-        "fldcw %[saved]"                                                        \
-        : [r0] "=m"(r0), [r1] "+m"(r1), "=a"(e.sw), [saved] "+m"(saved)         \
-        : [x] "m"(x), [cw] "m"(cw)                                              \
-        : "st", "st(1)", "cc");                                                 \
-    e.out[0] = FromRaw(r0);                                                      \
-    e.out[1] = FromRaw(r1);                                                      \
-    return e;                                                                   \
+#define PROBE_PUSHING(NAME, INSN)                                       \
+  Execution NAME(const In& in, std::uint16_t cw) {                      \
+    const Raw x = ToRaw(in[0]);                                         \
+    Raw r0;                                                             \
+    Raw r1;                                                             \
+    std::uint16_t saved = 0;                                            \
+    Execution e;                                                        \
+    asm volatile(                                                       \
+        "fnstcw %[saved]\n\t"                                           \
+        "fldcw %[cw]\n\t"                                               \
+        "fnclex\n\t"                                                    \
+        "fldt %[x]\n\t" INSN                                            \
+        "\n\t"                                                          \
+        "fnstsw %%ax\n\t"                                               \
+        "fstpt %[r0]\n\t"                                               \
+        "testw $0x400, %%ax\n\t"                                        \
+        "jnz 1f\n\t"                                                    \
+        "fstpt %[r1]\n"                                                 \
+        "1:\n\t"                                                        \
+        "fldcw %[saved]"                                                \
+        : [r0] "=m"(r0), [r1] "+m"(r1), "=a"(e.sw), [saved] "+m"(saved) \
+        : [x] "m"(x), [cw] "m"(cw)                                      \
+        : "st", "st(1)", "cc");                                         \
+    e.out[0] = FromRaw(r0);                                             \
+    e.out[1] = FromRaw(r1);                                             \
+    return e;                                                           \
   }
 
 }  // namespace
