@@ -140,10 +140,8 @@ int main(int argc, char* argv[]) {
     }
   }
   if (optind < argc) return Usage(std::string("unexpected argument ") + argv[optind]);
-  for (const std::string* name : {&against, &record, &json}) {
-    if (name != &against && !name->empty() && *name == against)
-      return Usage("--against and the file written are the same: " + against);
-  }
+  if (!against.empty() && (record == against || json == against))
+    return Usage("--against and the file written are the same: " + against);
 #ifndef PROBE_JSON
   if (!json.empty()) return Usage("--json: this build has no JSON library");
 #endif

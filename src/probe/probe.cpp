@@ -301,7 +301,7 @@ std::vector<LineVerdict> Compare(const std::vector<LineOutcome>& run, const Reco
     v.name = line.name;
     const std::vector<std::string>* recorded = recording.Find(line.name);
     const InstructionTable* table = line.kind == LineKind::kInstruction ? FindTable(line.name) : nullptr;
-    v.count = table ? table->operands.size() : line.kind == LineKind::kPath && recorded ? 1 : 1;
+    v.count = table ? table->operands.size() : 1;
     if (line.kind == LineKind::kPath) {
       for (const FunctionPath& p : FunctionPaths()) {
         if (p.name == line.name) v.count = p.count;
