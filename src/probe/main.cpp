@@ -76,6 +76,7 @@ std::string Json(const std::vector<probe::LineVerdict>& verdicts, const probe::R
   for (const probe::LineVerdict& v : verdicts) {
     J line = {
         {"kind", KindName(v.kind)}, {"name", v.name}, {"count", v.count}, {"verdict", probe::VerdictName(v.verdict)}};
+    if (v.verdict == probe::Verdict::kSame && v.kind == probe::LineKind::kPath) line["digest"] = v.obtained;
     if (v.verdict == probe::Verdict::kDiffers) {
       line["differing"] = v.differing;
       J first = {{"index", v.first}, {"obtained", v.obtained}, {"recorded", v.recorded}};

@@ -329,6 +329,7 @@ std::vector<LineVerdict> Compare(const std::vector<LineOutcome>& run, const Reco
       }
     }
     if (v.differing == 0) {
+      if (line.kind == LineKind::kPath) v.obtained = line.outcomes.front();  // the digest, shown
       verdicts.push_back(v);
       continue;
     }
@@ -391,6 +392,8 @@ std::string TextReport(const std::vector<LineVerdict>& verdicts, const Recording
       verdict = "differs at " + std::to_string(v.differing) + " of " + std::to_string(v.count);
     } else if (v.verdict == Verdict::kTrapped) {
       verdict = "trapped (signal " + std::to_string(v.signal) + ")";
+    } else if (v.verdict == Verdict::kSame && v.kind == LineKind::kPath) {
+      verdict += ", digest " + v.obtained;
     }
     std::snprintf(row, sizeof row, "%-26s %5zu  %s\n", v.name.c_str(), v.count, verdict.c_str());
     out += row;

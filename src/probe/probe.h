@@ -63,8 +63,8 @@ struct LineVerdict {
   std::size_t differing = 0;  // operands whose outcome differs
   std::size_t first = 0;      // the first of them (or where it trapped)
   int signal = 0;
-  std::string operand;  // the first differing operand, as hex floats
-  std::string obtained;
+  std::string operand;   // the first differing operand, as hex floats
+  std::string obtained;  // its outcome; a path's digest, whatever the verdict
   std::string recorded;
   // Errors of the first differing result against the exact value, in ulps
   // of the 64-bit significand and of the double nearest it, where the build
