@@ -78,8 +78,12 @@ std::string Json(const std::vector<probe::LineVerdict>& verdicts, const probe::R
         {"kind", KindName(v.kind)}, {"name", v.name}, {"count", v.count}, {"verdict", probe::VerdictName(v.verdict)}};
     if (v.verdict == probe::Verdict::kSame && v.kind == probe::LineKind::kPath) line["digest"] = v.obtained;
     if (v.verdict == probe::Verdict::kDiffers) {
-      line["differing"] = v.differing;
-      J first = {{"index", v.first}, {"obtained", v.obtained}, {"recorded", v.recorded}};
+      // A function-path has one digest: no operand to name.
+      J first = {{"obtained", v.obtained}, {"recorded", v.recorded}};
+      if (v.kind != probe::LineKind::kPath) {
+        line["differing"] = v.differing;
+        first["index"] = v.first;  // from 0
+      }
       if (!v.operand.empty()) first["operand"] = v.operand;
       if (v.obtainedExtUlps && v.recordedExtUlps) {
         first["obtained_error_ulps"] = {{"extended", *v.obtainedExtUlps}, {"double", *v.obtainedDoubleUlps}};
