@@ -60,6 +60,7 @@ std::string ResultJson(const ResultHeader& header, const RunSamples& m, const Ru
       {"start_time", c.startTime},
       {"estimate", header.estimate == Estimate::Median ? "median" : "min"},
       {"unstable_limit", header.unstableLimit},
+      {"x87_probe", {{"verdict", c.x87.verdict}, {"differing", c.x87.lines}}},
   };
   doc["calibrations"] = Json::array({
       {{"name", "base"},
