@@ -10,6 +10,20 @@
 # emulator's measured behaviour, line by line, so that a line it gets right
 # is expected to agree as much as a line it gets wrong is expected to differ.
 
+# With RECORDING, a run on a processor other than the recording's is skipped:
+# another model's transcendental instructions are not promised the same last
+# bits, and such a machine needs a recording of its own (--record).
+if(RECORDING AND EXISTS /proc/cpuinfo)
+  file(STRINGS ${RECORDING} recorded_cpu REGEX "^cpu " LIMIT_COUNT 1)
+  string(REGEX REPLACE "^cpu " "" recorded_cpu "${recorded_cpu}")
+  file(STRINGS /proc/cpuinfo this_cpu REGEX "^model name" LIMIT_COUNT 1)
+  string(REGEX REPLACE "^model name[ \t]*:[ \t]*" "" this_cpu "${this_cpu}")
+  if(NOT this_cpu STREQUAL recorded_cpu)
+    message(STATUS "SKIP: recorded on '${recorded_cpu}', running on '${this_cpu}': record this processor with --record")
+    return()
+  endif()
+endif()
+
 string(REPLACE "|" ";" COMMAND "${COMMAND}")
 if(NOT TIMEOUT)
   set(TIMEOUT 120)
