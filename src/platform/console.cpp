@@ -8,6 +8,7 @@
 
 #include "platform/osio.h"
 #include "platform/runtime.h"
+#include "platform/stoppable.h"
 #include "platform/stopwait.h"
 
 namespace platform {
@@ -51,7 +52,10 @@ int ExitCodeFor(int signo) { return signo == SIGINT || signo == SIGQUIT ? kExitB
 // Records the signal for the next console input or output, and wakes a wait
 // that may be under way or about to begin. A signal arriving while one is
 // still pending, or while the program is already on its way out, means the
-// program is not getting there: end it here.
+// program is not getting there: end it here. Inside a stretch that holds no
+// runtime state (a timed loop, stoppable.h) there is no next output to wait
+// for: the stop runs here, with the stop signals let through again, so that
+// a second one still ends the program at once.
 void OnBreakSignal(int signo) {
   Console& c = State();
   if (c.pending != 0 || c.acting != 0) {
@@ -60,6 +64,13 @@ void OnBreakSignal(int signo) {
   }
   c.pending = signo;
   NotifyStopPipe();
+  if (InStoppableStretch()) {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int s : kBreakSignals) sigaddset(&stops, s);
+    sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+    CheckBreak();
+  }
 }
 
 // A stop that ended a wait or interrupted a call ends the program. One that

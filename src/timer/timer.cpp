@@ -2,6 +2,7 @@
 
 #include "platform/pc.h"
 #include "platform/runtime.h"
+#include "platform/stoppable.h"
 
 namespace timer {
 
@@ -71,6 +72,17 @@ TimerValue ReadTimer() {
   platform::EnableInterrupts();
   if ((irr & 0x01) != 0 && low <= 0x00FF) high = static_cast<std::uint16_t>(high + 1);
   return static_cast<TimerValue>(high) << 16 | low;
+}
+
+TimerValue ReadTimerAtLoopStart() {
+  platform::EnterStoppableStretch();
+  return ReadTimer();
+}
+
+TimerValue ReadTimerAtLoopEnd() {
+  const TimerValue stop = ReadTimer();
+  platform::LeaveStoppableStretch();
+  return stop;
 }
 
 void CalibrateTimer() {

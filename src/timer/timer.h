@@ -20,6 +20,13 @@ extern std::int32_t TimerOverhead;
 
 void TimerStartup();  // chains TimerExit, programs channel 0 (mode 2), calibrates
 TimerValue ReadTimer();
+// The two reads around a timed loop: ReadTimer, with the loop marked between
+// them as a stretch that a stop signal ends at once (platform/stoppable.h).
+// The mark goes up before the first read and down after the second, so
+// nothing it costs falls inside the interval. For the loop's code they are
+// calls like ReadTimer, which leave it as it is.
+TimerValue ReadTimerAtLoopStart();
+TimerValue ReadTimerAtLoopEnd();
 platform::Real48 ElapsedMs(TimerValue start, TimerValue stop);
 
 // Internal steps, visible for tests.

@@ -1,0 +1,28 @@
+// Stretches of the run where a stop signal ends the program at once.
+//
+// A stop signal is acted on at the next console input or output (console.h).
+// A timed loop makes neither for as long as it runs, and nothing but its
+// draws, calls and stores may run inside it, so it cannot look for the
+// signal itself. Instead the code around the loop marks the stretch, before
+// the start time is read and after the stop time: inside it the program
+// holds no runtime state half changed (no text file mid-write, no
+// allocation, no lock taken), so the stop signal's handler can run there the
+// very stop that the next output would have run: the exit chain (the report
+// file closed with every byte written to it, the timer restored), the screen
+// flushed, the terminal restored, the signal's exit code. The handler does
+// that once, as CheckBreak does; a second signal ends the program at once.
+#pragma once
+
+namespace platform {
+
+// Puts the mark up, then acts on a stop signal that came before it
+// (CheckBreak), so that no signal is left waiting for the end of the loop.
+void EnterStoppableStretch();
+// Takes the mark down: from here the signal waits for the next output again.
+void LeaveStoppableStretch();
+
+// For the stop signal's handler: the program is inside such a stretch.
+// Async-signal-safe.
+bool InStoppableStretch();
+
+}  // namespace platform
