@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "driver/build_info.h"
+
 #ifndef VELKORIN_COMPILER
 #define VELKORIN_COMPILER "unknown"
 #endif
@@ -51,6 +53,17 @@ std::string UtcTimestamp(std::time_t t) {
   return text;
 }
 
+void SetBuildContext(RunContext& context) {
+#if defined(__x86_64__)
+  context.architecture = "x86-64";
+#elif defined(__i386__)
+  context.architecture = "i386";
+#endif
+  context.buildType = VELKORIN_BUILD_TYPE;
+  context.compilerFlags = VELKORIN_CXX_FLAGS;
+  context.source = VELKORIN_SOURCE;
+}
+
 RunContext GatherContext() {
   RunContext context;
   context.startTime = UtcTimestamp(std::time(nullptr));
@@ -62,6 +75,7 @@ RunContext GatherContext() {
   utsname names{};
   if (uname(&names) == 0) context.kernel = names.release;
   context.compiler = VELKORIN_COMPILER;
+  SetBuildContext(context);
   return context;
 }
 
