@@ -46,7 +46,7 @@ constexpr const char* kUsage =
     "  --version           show the version and exit\n"
     "\n"
     "A value may also follow as the next argument (--repeat 3), an option may be\n"
-    "shortened to any prefix that names it alone (--rep=3), and -- ends the options.\n";
+    "shortened to any prefix that is its alone, and -- ends the options.\n";
 
 struct Generation {
   std::string_view name;
