@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "platform/console.h"
@@ -23,6 +24,10 @@ namespace {
 constexpr int kErrorInvalidOperation = 207;
 constexpr int kErrorFloatingUnderflow = 206;
 constexpr int kErrorArithmeticOverflow = 215;
+
+// The least terminal that takes the screen as it is laid out.
+constexpr unsigned kScreenColumns = 80;
+constexpr unsigned kScreenRows = 24;
 
 struct ExitState {
   int code = 0;
@@ -121,6 +126,16 @@ void OnFloatingPointException(int, siginfo_t* info, void*) {
   RunErrorAt(ErrorOfFloatingPointException(info->si_code), info->si_addr);
 }
 
+// A terminal narrower than the screen's 80 columns or shorter than its 24
+// cleared rows would wrap and scroll the laid-out screen into a jumble: it
+// gets the screen as lines, as a file does. A terminal that gives no size
+// is taken to be large enough.
+bool TooSmallForTheScreen(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+  return size.ws_col < kScreenColumns || size.ws_row < kScreenRows;
+}
+
 }  // namespace
 
 void Halt(int code) {
@@ -151,7 +166,7 @@ void InitRuntime() {
   // at its end. The screen's cursor exists on a terminal only.
   const bool terminal = isatty(1) == 1;
   Output.device = terminal || IsLiveDestination(1);
-  Output.asLines = !terminal;
+  Output.asLines = !terminal || TooSmallForTheScreen(1);
   Output.lines = ScreenLines{};
   Input.handle = 0;
   Input.mode = FileMode::Input;
