@@ -11,6 +11,14 @@
 // file closed with every byte written to it, the timer restored), the screen
 // flushed, the terminal restored, the signal's exit code. The handler does
 // that once, as CheckBreak does; a second signal ends the program at once.
+//
+// That stop allocates and writes through the runtime's files, which a
+// handler may do only where it cannot have interrupted them: the stretch
+// holds the loop (the argument draws, the library or reference call, the
+// stores) and the two timer reads, none of which allocates, takes a lock or
+// touches a text file, and the program runs one thread. The handler starts
+// with a fresh x87 state, whatever the loop left on the stack, and never
+// returns into the loop.
 #pragma once
 
 namespace platform {
