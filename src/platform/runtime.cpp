@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/real48.h"
+#include "platform/stoppable.h"
 #include "platform/textfile.h"
 
 // Start of the program image (GNU ld and lld define it): error addresses are
@@ -73,6 +74,10 @@ void WriteErrorReport(int code, std::uintptr_t address) {
 // re-enters here with the head already taken off, so the inner call simply
 // walks the rest of the chain; the outer frame never resumes.
 [[noreturn]] void Terminate() {
+  // The way out leaves a timed loop for good (a fault in it, or the stop
+  // that its handler runs): a stop signal from here on waits for the exit
+  // chain's next output like any other, and never cuts one of its steps short.
+  LeaveStoppableStretch();
   ExitState& state = State();
   if (!state.finishing) {
     while (ExitProc != nullptr) {
