@@ -221,11 +221,10 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
     const bool missingValue = c == ':';
     const int which = missingValue ? optopt : c;
     if (c == '?' || which < 0 || which >= static_cast<int>(kValueCount)) {
-      // A short option other than -h, a clustered one, or an unknown or
-      // ambiguous long one; -h with something after it is unknown as well.
-      const std::string_view arg = before < argc ? argv[before] : "";
-      if (arg.starts_with("--") || optopt == 0) return Invalid(Refused(arg, options));
-      return Invalid("unknown argument '-" + std::string(1, static_cast<char>(optopt)) + "'");
+      // A short option other than -h (named whole, as -hx or -repeat=3 was
+      // typed), a long one unknown or ambiguous, or a value given to one
+      // that takes none.
+      return Invalid(Refused(before < argc ? argv[before] : "", options));
     }
     const ValueOption& option = kValueOptions[which];
     const std::string name(option.name);
