@@ -3,8 +3,8 @@
 // A stop signal is acted on at the next console input or output (console.h).
 // A timed loop makes neither for as long as it runs, and nothing but its
 // draws, calls and stores may run inside it, so it cannot look for the
-// signal itself. Instead the code around the loop marks the stretch, before
-// the start time is read and after the stop time: inside it the program
+// signal itself. Instead the code around the loop marks the stretch, once
+// the start time is read and before the stop time is: inside it the program
 // holds no runtime state half changed (no text file mid-write, no
 // allocation, no lock taken), so the stop signal's handler can run there the
 // very stop that the next output would have run: the exit chain (the report
@@ -14,9 +14,9 @@
 //
 // That stop allocates and writes through the runtime's files, which a
 // handler may do only where it cannot have interrupted them: the stretch
-// holds the loop (the argument draws, the library or reference call, the
-// stores) and the two timer reads, none of which allocates, takes a lock or
-// touches a text file, and the program runs one thread. The handler starts
+// holds the loop alone (the argument draws, the library or reference call,
+// the stores), which allocates nothing, takes no lock and touches no text
+// file or emulated machine, and the program runs one thread. The handler starts
 // with a fresh x87 state, whatever the loop left on the stack, and never
 // returns into the loop.
 #pragma once

@@ -74,15 +74,18 @@ TimerValue ReadTimer() {
   return static_cast<TimerValue>(high) << 16 | low;
 }
 
+// The mark stays off the reads themselves: a stop run from the handler
+// restores the timer through the machine, which must not be caught in a
+// read's stretch with its interrupts off (there its time stands still).
 TimerValue ReadTimerAtLoopStart() {
+  const TimerValue start = ReadTimer();
   platform::EnterStoppableStretch();
-  return ReadTimer();
+  return start;
 }
 
 TimerValue ReadTimerAtLoopEnd() {
-  const TimerValue stop = ReadTimer();
   platform::LeaveStoppableStretch();
-  return stop;
+  return ReadTimer();
 }
 
 void CalibrateTimer() {

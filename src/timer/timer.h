@@ -22,9 +22,10 @@ void TimerStartup();  // chains TimerExit, programs channel 0 (mode 2), calibrat
 TimerValue ReadTimer();
 // The two reads around a timed loop: ReadTimer, with the loop marked between
 // them as a stretch that a stop signal ends at once (platform/stoppable.h).
-// The mark goes up before the first read and down after the second, so
-// nothing it costs falls inside the interval. For the loop's code they are
-// calls like ReadTimer, which leave it as it is.
+// The mark goes up after the first read and down before the second: a store
+// and a look for a pending stop, a few nanoseconds against the timer's unit
+// of 838 ns. For the loop's code they are calls like ReadTimer, which leave
+// it as it is.
 TimerValue ReadTimerAtLoopStart();
 TimerValue ReadTimerAtLoopEnd();
 platform::Real48 ElapsedMs(TimerValue start, TimerValue stop);

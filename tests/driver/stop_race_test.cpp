@@ -174,6 +174,7 @@ enum class Screen { Terminal, Pipe, File };
 
 struct LongLoop {
   bool begun = false;
+  int raiseInRead = 0;  // a signal raised at that look instead, inside the timer read (interrupts off)
 };
 LongLoop* longLoop = nullptr;
 
@@ -182,9 +183,11 @@ class LengtheningClock : public platform::InputClock {
   std::uint64_t Now() override {
     const platform::TextFile& report = driver::ReportFile;
     if (!longLoop->begun && report.mode == platform::FileMode::Output &&
-        std::string_view(report.buffer.data(), report.pos).find("LN:") != std::string_view::npos) {
+        std::string_view(report.buffer.data(), report.pos).find("LN:") != std::string_view::npos &&
+        (longLoop->raiseInRead == 0 || !platform::Machine().InterruptsEnabled())) {
       driver::TrialCount = INT32_MAX;
       longLoop->begun = true;
+      if (longLoop->raiseInRead != 0) raise(longLoop->raiseInRead);
     }
     return now_ += 1193;
   }
@@ -272,6 +275,49 @@ TEST_F(StopRace, SignalInsideATimedLoopEndsTheRunThere) {
       EXPECT_EQ(shown.find(kHeader), shown.rfind(kHeader)) << shown;
       if (HasFatalFailure()) return;
     }
+  }
+}
+
+// The signal inside the timer read that starts the long loop, while the
+// machine's interrupts are off: the stop cannot run there (the machine's time
+// stands still until they are on again, and the exit restores the timer
+// through it), so it runs as the read returns, before the loop.
+TEST_F(StopRace, SignalInsideTheStartReadEndsTheRunBeforeTheLoop) {
+  for (const int signo : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(signo));
+    std::error_code ec;
+    fs::remove(Report(), ec);
+    support::SharedArea<LongLoop> shared;
+    ASSERT_TRUE(shared.ok());
+    longLoop = shared.get();
+    longLoop->raiseInRead = signo;
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    // The machine paced as on the host, where its time stands still while
+    // its interrupts are off.
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(out[1], 1);
+      dup2(null, 2);
+      for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+      if (chdir(dir_.c_str()) != 0) _exit(120);
+      platform::SetMachine(new platform::Pc(*new LengtheningClock, platform::Pacing::Host));
+      const char* const argv[] = {"velkorin", "--trials=3", nullptr};
+      _exit(driver::ProgramMain(2, argv));
+    }
+    ASSERT_GT(pid, 0);
+    close(out[1]);
+    std::string shown;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    Pump({{out[0], &shown}}, deadline, [] { return false; });
+    close(out[0]);
+    EXPECT_EQ(Reap(pid, deadline), ExitCodeOf(signo));
+    EXPECT_TRUE(longLoop->begun);
+    const std::string report = ReadFile(Report());
+    EXPECT_EQ(report.rfind(std::string("\r\n") + kHeader + "\r\nLN:         ", 0), 0u) << report;
+    EXPECT_EQ(report.find("\r\n", 2 + std::string(kHeader).size() + 2), std::string::npos) << report;
   }
 }
 
