@@ -27,7 +27,7 @@ set(VELKORIN_CONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kestral)
 # (CMAKE_INSTALL_RPATH, VelkorinInstall.cmake).
 install(TARGETS velkorin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 velkorin_install_manual(${PROJECT_SOURCE_DIR}/doc/velkorin.1)
-foreach(tool IN ITEMS velkorin-chart kestral-accuracy)
+foreach(tool IN ITEMS velkorin-chart kestral-accuracy kestral-probe)
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     velkorin_install_manual(${PROJECT_SOURCE_DIR}/doc/${tool}.1)

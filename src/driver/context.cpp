@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "driver/build_info.h"
+#include "probe/probe.h"
 
 #ifndef VELKORIN_COMPILER
 #define VELKORIN_COMPILER "unknown"
@@ -75,6 +76,9 @@ RunContext GatherContext() {
   utsname names{};
   if (uname(&names) == 0) context.kernel = names.release;
   context.compiler = VELKORIN_COMPILER;
+  // A few milliseconds, before the start-up and every timed interval.
+  const probe::QuickVerdict x87 = probe::QuickCheck();
+  context.x87 = {x87.verdict, x87.lines};
   SetBuildContext(context);
   return context;
 }

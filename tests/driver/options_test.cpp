@@ -356,6 +356,9 @@ TEST_F(Options, ResultFileAgreesWithTheReport) {
     EXPECT_TRUE(std::regex_match(ctx["source"].get<std::string>(),
                                  std::regex(VELKORIN_VERSION "|([-.A-Za-z0-9]+-g)?[0-9a-f]{7,}(-dirty)?")))
         << ctx["source"];
+    // The processor the recording was made on computes its bits.
+    EXPECT_EQ(ctx["x87_probe"]["verdict"], "same bits") << ctx["x87_probe"];
+    EXPECT_EQ(ctx["x87_probe"]["differing"].size(), 0u);
 
     ASSERT_EQ(doc["calibrations"].size(), 2u);
     for (const auto& cal : doc["calibrations"]) {
