@@ -6,6 +6,7 @@
 #include "driver/rows.h"
 #include "driver/samples.h"
 #include "driver/schedule.h"
+#include "platform/console.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
@@ -15,6 +16,8 @@ namespace driver {
 namespace {
 
 using platform::Fixed;
+
+constexpr const char* kPrompt = "Input number of trials: ";
 
 platform::ExitProcedure SavedExitProc = nullptr;
 
@@ -26,8 +29,10 @@ std::int32_t TrialCountAnswer() {
     platform::WriteLn(platform::Output, Fixed{static_cast<long double>(*scriptedTrials), 0, 0});
     return *scriptedTrials;
   }
+  platform::ShowAgainWhenContinued(kPrompt);
   const std::int32_t count = platform::ReadInt32(platform::Input);
   platform::ReadLn(platform::Input);
+  platform::ShowAgainWhenContinued({});
   return count;
 }
 
@@ -101,7 +106,7 @@ void InstallReportExit() {
 }
 
 RunFigures MainBody(Progress* progress) {
-  platform::Write(platform::Output, "Input number of trials: ");
+  platform::Write(platform::Output, kPrompt);
   TrialCount = TrialCountAnswer();
   platform::IOCheck();
   platform::Randomize();

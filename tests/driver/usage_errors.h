@@ -64,6 +64,14 @@ inline const std::vector<UsageError> kUsageErrors = {
     // --json itself.
     {{"--repeat=0", "--trials=5", "--json=r.json"}, "--repeat"},
     {{"--clock=gpu", "--trials=1", "--json=r.json"}, "--clock"},
+    {{"--repeat", "x"}, "--repeat"},
+    {{"--rep=3", "--repeat", "3"}, "--repeat"},
+    {{"--json"}, "--json"},
+    {{"--c=8087"}, "--c"},
+    {{"--bogus"}, "--bogus"},
+    {{"--help=x"}, "--help=x"},
+    {{"-x"}, "-x"},
+    {{"extra"}, "'extra'"},
 };
 
 }  // namespace usage_errors
