@@ -137,16 +137,18 @@ std::vector<double> NearHalfPiMultiples(int e) {
   constexpr std::uint64_t kTop = 1ull << 53, kBottom = 1ull << 52;
   std::vector<std::uint64_t> q{1};
   {
-    unsigned __int128 q1 = 1, q0 = 0;  // q_{n-1}, q_{n-2}
+    std::uint64_t q1 = 1, q0 = 0;  // q_{n-1}, q_{n-2}
     mpfr_set(t, alpha, MPFR_RNDN);
     for (int step = 0; step < 200 && !mpfr_zero_p(t); ++step) {
       mpfr_ui_div(t, 1, t, MPFR_RNDN);
       mpfr_floor(a, t);
       mpfr_sub(t, t, a, MPFR_RNDN);
       if (mpfr_cmp_ui(a, kTop) >= 0) break;
-      unsigned __int128 next = static_cast<unsigned __int128>(mpfr_get_uj(a, MPFR_RNDN)) * q1 + q0;
+      const std::uint64_t an = mpfr_get_uj(a, MPFR_RNDN);
+      if (an > (kTop - q0) / q1) break;  // the next denominator reaches 2^53
+      const std::uint64_t next = an * q1 + q0;
       if (next >= kTop) break;
-      q.push_back(static_cast<std::uint64_t>(next));
+      q.push_back(next);
       q0 = q1;
       q1 = next;
     }
@@ -174,8 +176,9 @@ std::vector<double> NearHalfPiMultiples(int e) {
     const std::uint64_t c0 = (kBottom + qj - 1) / qj;
     for (std::uint64_t c = c0; c < c0 + 8 && c <= (kTop - 1) / qj; ++c) {
       for (int r = -4; r <= 4; ++r) {
-        __int128 m = static_cast<__int128>(c) * qj + static_cast<__int128>(r) * qp;
-        if (m < static_cast<__int128>(kBottom) || m >= static_cast<__int128>(kTop)) continue;
+        // c * qj < 2^53 and |r| * qp < 2^55: no overflow in 64 bits.
+        const std::int64_t m = static_cast<std::int64_t>(c * qj) + r * static_cast<std::int64_t>(qp);
+        if (m < static_cast<std::int64_t>(kBottom) || m >= static_cast<std::int64_t>(kTop)) continue;
         bool odd = false;
         const long double dist = distance(static_cast<std::uint64_t>(m), odd);
         best[odd].emplace_back(dist, static_cast<std::uint64_t>(m));

@@ -45,7 +45,9 @@ cmp single.md merged.md || fail "the merged sections differ from the single run'
 cmp single.csv reordered.csv || fail "the merge depends on the order of its files"
 
 domain=(--domain --only CEIL,SIN --binade-count=2 --threads 2)
-"$tool" "${domain[@]}" --csv domain.csv >/dev/null
+"$tool" "${domain[@]}" --csv domain.csv --svg domain-svg >/dev/null
+for f in 15-CEIL.svg 08-SIN.svg README.md; do [ -s "domain-svg/$f" ] || fail "no domain picture $f"; done
+if command -v xmllint >/dev/null; then xmllint --noout domain-svg/*.svg || fail "a domain picture is not well-formed"; fi
 for i in 0 1 2; do "$tool" "${domain[@]}" --shard=$i/3 --csv domain-$i.part; done
 "$tool" --merge domain-*.part --csv domain-merged.csv >/dev/null
 cmp domain.csv domain-merged.csv || fail "3 domain shards merged differ from the single run"
