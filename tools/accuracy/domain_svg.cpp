@@ -13,8 +13,8 @@ namespace accuracy {
 
 namespace {
 
-constexpr double kW = 960, kH = 360, kLeft = 60, kRight = 20, kTop = 40, kPlotH = 240;
-constexpr double kFloorLog = -10, kTopLog = 64;  // log2 ulps drawn
+constexpr double kW = 960, kH = 400, kLeft = 110, kRight = 20, kTop = 40, kPlotH = 260;
+constexpr double kFloorLog = -10, kTopLog = 128;  // log2 ulps drawn; larger errors on the top line
 
 double X(int e) { return kLeft + (e - kMinBinade) * (kW - kLeft - kRight) / (kMaxBinade - kMinBinade); }
 double Y(double ulps) {
@@ -51,10 +51,10 @@ std::string RenderDomainSvg(const Tallies& tallies, const RowTally& t, int outpu
       kW, kH);
   s += Fmt("<rect width=\"%g\" height=\"%g\" fill=\"white\"/>\n", kW, kH);
   std::string title = SeriesName(*t.row, t.slots[0], output);
-  s += "<text x=\"" + std::to_string(static_cast<int>(kLeft)) + "\" y=\"20\" font-size=\"14\">" + title +
+  s += "<text x=\"" + std::to_string(static_cast<int>(kLeft)) + "\" y=\"16\" font-size=\"14\">" + title +
        ": largest double-ulp error per binade of |x| (solid: x &gt; 0, dashed: x &lt; 0)</text>\n";
   // Axes and grid.
-  for (int l = -10; l <= 64; l += 10) {
+  for (int l = -10; l <= 128; l += 20) {
     double y = Y(std::exp2(l));
     s += Fmt("<line x1=\"%g\" y1=\"%g\" ", kLeft, y) + Fmt("x2=\"%g\" y2=\"%g\" stroke=\"#ddd\"/>\n", kW - kRight, y);
     s += Fmt("<text x=\"4\" y=\"%g\">2^%g</text>\n", y + 4, l);
@@ -67,7 +67,9 @@ std::string RenderDomainSvg(const Tallies& tallies, const RowTally& t, int outpu
   }
   s += Fmt("<text x=\"%g\" y=\"%g\" text-anchor=\"middle\">binade e: 2^e &lt;= |x| &lt; 2^(e+1)</text>\n",
            (kW + kLeft) / 2, kTop + kPlotH + 28);
-  s += Fmt("<text x=\"%g\" y=\"%g\">non-finite</text>\n", kLeft + 4, kTop - 4);
+  s += Fmt("<text x=\"%g\" y=\"%g\">non-finite results marked above; errors of 2^128 ulps and more on the top "
+           "line</text>\n",
+           kLeft + 4, kTop - 12);
 
   const char* colours[] = {"#1f60c0", "#d06010"};
   int drawn = 0;
@@ -86,7 +88,7 @@ std::string RenderDomainSvg(const Tallies& tallies, const RowTally& t, int outpu
           marks += Fmt("<rect x=\"%g\" y=\"%g\" width=\"1.5\" height=\"6\" ", X(e), kTop - 2 - (negative ? 0 : 8)) +
                    "fill=\"" + colour + "\"/>\n";
         }
-        if (std::isfinite(st.max)) points += Fmt("%.1f,%.1f ", X(e), Y(st.max));
+        points += Fmt("%.1f,%.1f ", X(e), Y(st.max));
         if (Behaviour(st) == "accurate") {
           accurate += Fmt("<rect x=\"%g\" y=\"%g\" width=\"", X(e), band) +
                       Fmt("%g\" height=\"%g\" fill=\"", X(e + 1) - X(e) + 0.05, 5.0) + colour + "\"/>\n";
@@ -95,9 +97,9 @@ std::string RenderDomainSvg(const Tallies& tallies, const RowTally& t, int outpu
       s += std::string("<polyline fill=\"none\" stroke=\"") + colour + "\" stroke-width=\"1\"" +
            (negative ? " stroke-dasharray=\"3,2\"" : "") + " points=\"" + points + "\"/>\n";
       s += marks + accurate;
-      s += Fmt("<text x=\"4\" y=\"%g\">", band + 5) + std::string("accurate ") + PathName(se.path) +
+      s += Fmt("<text x=\"4\" y=\"%g\">", band + 6) + std::string("accurate ") + PathName(se.path) +
            (negative ? " -" : " +") + "</text>\n";
-      band += 8;
+      band += 12;
     }
     ++drawn;
   }
