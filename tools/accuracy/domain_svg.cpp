@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "accuracy/map_report.h"
 
@@ -80,6 +82,15 @@ std::string RenderDomainSvg(const Tallies& tallies, const RowTally& t, int outpu
     const auto& keys = t.stats[se.slot][output];
     for (bool negative : {false, true}) {
       std::string points, marks, accurate;
+      int run_from = kMaxBinade + 1, run_to = kMinBinade - 1;
+      std::vector<std::pair<double, double>> xy;
+      auto flush = [&] {
+        if (run_from <= run_to)
+          accurate += Fmt("<rect x=\"%g\" y=\"%g\" width=\"", X(run_from), band) +
+                      Fmt("%g\" height=\"%g\" fill=\"", X(run_to + 1) - X(run_from), 5.0) + colour + "\"/>\n";
+        run_from = kMaxBinade + 1;
+        run_to = kMinBinade - 1;
+      };
       for (int e = kMinBinade; e <= kMaxBinade; ++e) {
         Key k{negative, KeyClass::kBinade, e};
         const KeyStat& st = keys[Ordinal(k)];
@@ -88,11 +99,21 @@ std::string RenderDomainSvg(const Tallies& tallies, const RowTally& t, int outpu
           marks += Fmt("<rect x=\"%g\" y=\"%g\" width=\"1.5\" height=\"6\" ", X(e), kTop - 2 - (negative ? 0 : 8)) +
                    "fill=\"" + colour + "\"/>\n";
         }
-        points += Fmt("%.1f,%.1f ", X(e), Y(st.max));
+        xy.emplace_back(X(e), Y(st.max));
+        // Consecutive accurate binades make one bar.
         if (Behaviour(st) == "accurate") {
-          accurate += Fmt("<rect x=\"%g\" y=\"%g\" width=\"", X(e), band) +
-                      Fmt("%g\" height=\"%g\" fill=\"", X(e + 1) - X(e) + 0.05, 5.0) + colour + "\"/>\n";
+          if (run_from > e) run_from = e;
+          run_to = e;
+        } else {
+          flush();
         }
+      }
+      flush();
+      // A flat stretch needs only its two ends.
+      for (std::size_t i = 0; i < xy.size(); ++i) {
+        const bool inner = i > 0 && i + 1 < xy.size() && xy[i - 1].second == xy[i].second &&
+                           xy[i + 1].second == xy[i].second;
+        if (!inner) points += Fmt("%.1f,%.1f ", xy[i].first, xy[i].second);
       }
       s += std::string("<polyline fill=\"none\" stroke=\"") + colour + "\" stroke-width=\"1\"" +
            (negative ? " stroke-dasharray=\"3,2\"" : "") + " points=\"" + points + "\"/>\n";

@@ -134,6 +134,7 @@ struct Cheap {
   bool usable = false;
   long double hi = 0, lo = 0;       // the cheap value, hi + lo unrounded
   long double bound = kCheapBound;  // its error, in extended ulps
+  long double abs_err = -1;         // or, where >= 0, its absolute error
   int e53 = 0, e64 = 0;             // exponents of the ulps, clamped as the oracle does
 };
 
@@ -150,16 +151,18 @@ bool SmallTrig(const Row& row, int output, double x, Cheap& ch) {
   if (sine) {
     ch.hi = lx;
     ch.lo = lx * x2 * (-1.0L / 6 + x2 * (1.0L / 120 - x2 / 5040));
+    ch.abs_err = fabsl(ch.lo) * 0x1p-58L + fabsl(lx) * x2 * x2 * x2 * x2 * 0x1p-18L;
   } else if (cosine) {
     ch.hi = 1;
     ch.lo = x2 * (-0.5L + x2 * (1.0L / 24 - x2 / 720));
+    ch.abs_err = fabsl(ch.lo) * 0x1p-58L + x2 * x2 * x2 * x2 * 0x1p-15L;
   } else if (row.number == 7) {
     ch.hi = lx;
     ch.lo = lx * x2 * (1.0L / 3 + x2 * (2.0L / 15 + x2 * 17.0L / 315));
+    ch.abs_err = fabsl(ch.lo) * 0x1p-58L + fabsl(lx) * x2 * x2 * x2 * x2 * 0x1p-5L;
   } else {
     return false;
   }
-  ch.bound = 0x1p-12L;
   return true;
 }
 
@@ -230,12 +233,21 @@ Cheap PrepareCheap(const Row& row, int output, double x, Level level) {
   }
   const long double a = fabsl(ch.hi + ch.lo);
   if (!std::isfinite(a) || a < LDBL_MIN * 0x1p16L || a > LDBL_MAX / 4) return ch;
+  if (ch.abs_err < 0) ch.abs_err = ch.bound * 0x1p-63L * fabsl(ch.hi);
   int e = 0;
   long double m = 2 * frexpl(a, &e);  // a = m * 2^(e-1), 1 <= m < 2
   --e;
-  // Within the bound of a power of two the exact value's ulp may differ.
-  const long double room = (ch.bound + 1) * 0x1p-62L;
-  if (m < 1 + room || m > 2 - room) return ch;
+  int hi_e = 0;
+  const bool hi_power = 2 * frexpl(fabsl(ch.hi), &hi_e) == 1;
+  if (hi_power && fabsl(ch.lo) > 2 * ch.abs_err) {
+    // hi is a power of two and lo, larger than the error, says on which
+    // side of it the exact value lies (cos x = 1 - x^2/2 for small x).
+    e = hi_e - 1 - ((ch.lo < 0) != (ch.hi < 0) ? 1 : 0);
+  } else {
+    // Within the bound of a power of two the exact value's ulp may differ.
+    const long double room = 2 * ch.abs_err / a + 0x1p-62L;
+    if (m < 1 + room || m > 2 - room) return ch;
+  }
   if (std::abs(e - (-1022)) <= 1) return ch;  // the double's subnormal edge
   ch.e53 = std::max(e, -1022);
   ch.e64 = e;
@@ -248,7 +260,7 @@ Cheap PrepareCheap(const Row& row, int output, double x, Level level) {
 void CheapError(const Cheap& ch, long double got, int p, long double& err, long double& margin) {
   const int e = p == 53 ? ch.e53 : ch.e64;
   err = ldexpl(fabsl((got - ch.hi) - ch.lo), p - 1 - e);
-  margin = ldexpl((ch.bound + 0x1p-8L) * 0x1p-63L * fabsl(ch.hi), p - 1 - e) + err * 0x1p-50L + 0x1p-60L;
+  margin = ldexpl(ch.abs_err * (1 + 0x1p-20L), p - 1 - e) + err * 0x1p-50L;
 }
 
 struct Record {
@@ -269,10 +281,15 @@ void Note(KeyStat& s, double got, double x) {
 // A non-finite result where the exact value is finite, or the reverse,
 // counts apart; an error too large for a double (a result of about 1 for an
 // argument of 2^1000) is infinite but not that.
+//
+// The arguments of a chunk are scored from the last to the first, and an
+// error equal to the maximum takes its place: the maximum keeps the first
+// argument that reaches it, as in order, but an error that grows along
+// the chunk (as x^3 does below 2^-12) sets one record, not one per argument.
 void Take(KeyStat& s, double err, bool nonfinite, std::uint64_t index, double x) {
   if (nonfinite) ++s.nonfinite;
   if (!std::isfinite(err)) err = INFINITY;
-  if (err > s.max) {
+  if (err >= s.max) {
     s.max = err;
     s.worst = index;
     s.worst_x = x;
@@ -308,7 +325,7 @@ void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
   rec.stats.assign(slots.size(), {});
   std::array<oracle::Exact, 2> exact;
   std::array<Cheap, 2> cheap;
-  for (std::size_t i = 0; i < job.args.size(); ++i) {
+  for (std::size_t i = job.args.size(); i-- > 0;) {
     const double x = job.args[i];
     const std::uint64_t index = job.first + i;
     // The cheap values first; where they leave a maximum open, MPFR at a
