@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "probe/probe.h"
+
 #ifndef VELKORIN_COMPILER
 #define VELKORIN_COMPILER "unknown"
 #endif
@@ -62,6 +64,9 @@ RunContext GatherContext() {
   utsname names{};
   if (uname(&names) == 0) context.kernel = names.release;
   context.compiler = VELKORIN_COMPILER;
+  // A few milliseconds, before the start-up and every timed interval.
+  const probe::QuickVerdict x87 = probe::QuickCheck();
+  context.x87 = {x87.verdict, x87.lines};
   return context;
 }
 

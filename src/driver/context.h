@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace driver {
 
@@ -14,11 +15,19 @@ struct CpuInfo {
   std::optional<std::string> microcode;  // its "microcode", as written there
 };
 
+// kestral-probe's per-instruction part against the built-in recording:
+// whether this x87 computes the recorded bits.
+struct X87Verdict {
+  std::string verdict;             // "same bits", "differs" or "no recording"
+  std::vector<std::string> lines;  // the instructions and behaviours that did not agree
+};
+
 struct RunContext {
   std::string startTime;  // UTC, ISO 8601 to the second
   CpuInfo cpu;
   std::string kernel;    // uname release; empty if unknown
   std::string compiler;  // compiler id and version of this build
+  X87Verdict x87;
 };
 
 // The context of a run starting now.

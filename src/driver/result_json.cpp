@@ -67,6 +67,7 @@ std::string ResultJson(const ResultHeader& header, const Measurements& m, platfo
       {"start_time", c.startTime},
       {"estimate", header.estimate == Estimate::Median ? "median" : "min"},
       {"unstable_limit", header.unstableLimit},
+      {"x87_probe", {{"verdict", c.x87.verdict}, {"differing", c.x87.lines}}},
   };
   doc["calibrations"] = Json::array({
       {{"name", "base"}, {"seconds", static_cast<double>(Real48ToExtended(baseTime))}, {"samples", Samples(m.base)}},

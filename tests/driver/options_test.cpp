@@ -344,6 +344,9 @@ TEST_F(Options, ResultFileAgreesWithTheReport) {
         << ctx["start_time"];
     EXPECT_EQ(ctx["estimate"], c.estimate);
     EXPECT_EQ(ctx["unstable_limit"], c.limit);
+    // The processor the recording was made on computes its bits.
+    EXPECT_EQ(ctx["x87_probe"]["verdict"], "same bits") << ctx["x87_probe"];
+    EXPECT_EQ(ctx["x87_probe"]["differing"].size(), 0u);
 
     ASSERT_EQ(doc["calibrations"].size(), 2u);
     for (const auto& cal : doc["calibrations"]) {
