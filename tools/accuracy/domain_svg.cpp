@@ -69,9 +69,10 @@ std::string RenderDomainSvg(const Tallies& tallies, const RowTally& t, int outpu
   }
   s += Fmt("<text x=\"%g\" y=\"%g\" text-anchor=\"middle\">binade e: 2^e &lt;= |x| &lt; 2^(e+1)</text>\n",
            (kW + kLeft) / 2, kTop + kPlotH + 28);
-  s += Fmt("<text x=\"%g\" y=\"%g\">non-finite results marked above; errors of 2^128 ulps and more on the top "
-           "line</text>\n",
-           kLeft + 4, kTop - 12);
+  s += Fmt(
+      "<text x=\"%g\" y=\"%g\">non-finite results marked above; errors of 2^128 ulps and more on the top "
+      "line</text>\n",
+      kLeft + 4, kTop - 12);
 
   const char* colours[] = {"#1f60c0", "#d06010"};
   int drawn = 0;

@@ -6,7 +6,7 @@
 #   tools/accuracy/run-parallel.sh TOOL SHARDS OUT [kestral-accuracy options...]
 #
 # e.g. every float of the trigonometric family on 12 cores:
-#   PARALLEL_OPTS="-j 12" tools/accuracy/run-parallel.sh build/bin/kestral-accuracy 48 \
+#   PARALLEL_OPTS="-j 12" tools/accuracy/run-parallel.sh build-release/bin/kestral-accuracy 48 \
 #     doc/accuracy-float.csv --exhaustive=float --only SIN,COS,TAN,SINCOS > float.md
 # and over several hosts that share the working directory (the same path on
 # every host, TOOL installed or built there too):

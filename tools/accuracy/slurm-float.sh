@@ -3,9 +3,9 @@
 # array. Submit with as many tasks as shards, then merge once all are done:
 #
 #   job=$(sbatch --parsable --array=0-63 tools/accuracy/slurm-float.sh \
-#         build/bin/kestral-accuracy parts --exhaustive=float --only SIN,COS,TAN,SINCOS)
+#         build-release/bin/kestral-accuracy parts --exhaustive=float --only SIN,COS,TAN,SINCOS)
 #   sbatch --dependency=afterok:$job --wrap \
-#     "build/bin/kestral-accuracy --merge parts/part-*.part --csv accuracy-float.csv"
+#     "build-release/bin/kestral-accuracy --merge parts/part-*.part --csv accuracy-float.csv"
 #
 # TOOL and DIR are paths every node sees (a shared file system). The shard
 # count is the array's size; each task scores its shard with one thread and
