@@ -220,6 +220,7 @@ int main(int argc, char** argv) {
   if (map.merge && !map.id.mode.empty())
     return std::fprintf(stderr, "kestral-accuracy: --merge takes the run from its files\n"), accuracy::kMapUsage;
   if (map_mode) {
+    if (map.merge) quiet = true;  // nothing to count
     map.id.seed = opt.seed;
     map.id.only = opt.only;
     map.threads = opt.threads;

@@ -260,7 +260,9 @@ Cheap PrepareCheap(const Row& row, int output, double x, Level level) {
 void CheapError(const Cheap& ch, long double got, int p, long double& err, long double& margin) {
   const int e = p == 53 ? ch.e53 : ch.e64;
   err = ldexpl(fabsl((got - ch.hi) - ch.lo), p - 1 - e);
-  margin = ldexpl(ch.abs_err * (1 + 0x1p-20L), p - 1 - e) + err * 0x1p-50L;
+  // The oracle's own exact value is rounded to 256 bits: its error, up to
+  // 2^(p - 256) ulps, is part of the figures MPFR gives.
+  margin = ldexpl(ch.abs_err * (1 + 0x1p-20L), p - 1 - e) + err * 0x1p-50L + ldexpl(1, p - 254);
 }
 
 struct Record {
@@ -296,6 +298,17 @@ void Take(KeyStat& s, double err, bool nonfinite, std::uint64_t index, double x)
   }
 }
 
+// Whether an error within `margin` of `err` could, once the oracle rounds
+// it up to a double, reach `max`: equal to it counts, as an equal error of
+// an earlier argument takes the maximum's place. The rounding can make
+// errors equal that are not: below the least subnormal they all become it,
+// beyond the largest double they all become infinite.
+bool MayReach(long double err, long double margin, double max) {
+  long double up = err + margin;
+  up += up * 0x1p-50L + 0x1p-1074L;
+  return up > DBL_MAX || up >= max;
+}
+
 // Whether the error of any output at argument i, known from the cheap
 // values to within their margin, could reach its running maximum.
 bool MightRecord(const Row& row, const std::vector<Slot>& slots, const std::vector<std::vector<Outputs>>& outs,
@@ -308,7 +321,7 @@ bool MightRecord(const Row& row, const std::vector<Slot>& slots, const std::vect
       long double err = 0, margin = 0;
       if (std::isfinite(d)) {
         CheapError(cheap[k], d, 53, err, margin);
-        if (err + margin >= st.max) return true;
+        if (MayReach(err, margin, st.max)) return true;
       }
       if (HasExtended(slots[s], row, k) && std::isfinite(v)) {
         CheapError(cheap[k], v, 64, err, margin);
