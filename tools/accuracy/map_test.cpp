@@ -204,6 +204,46 @@ TEST(FastScoring, SameFiguresAsMpfrOnEveryArgument) {
   EXPECT_EQ(fast, slow);
 }
 
+// The float run's CSV of the trigonometric rows over float bit patterns
+// [lo, hi).
+std::string FloatsOf(bool fast, std::uint64_t lo, std::uint64_t hi) {
+  std::vector<std::string> unknown;
+  accuracy::RunId id;
+  id.mode = "exhaustive=float";
+  id.lo = lo;
+  id.hi = hi;
+  auto jobs = [&] {
+    long total = 0;
+    return accuracy::FloatJobs(accuracy::OneArgumentRows({"SIN", "COS", "TAN", "SINCOS"}, unknown), id, total);
+  }();
+  accuracy::Tallies tallies;
+  accuracy::Progress progress;
+  accuracy::ScoreOptions opt;
+  opt.threads = 2;
+  opt.fast = fast;
+  opt.library_only = true;
+  accuracy::Score(jobs, opt, tallies, progress);
+  char* buf = nullptr;
+  std::size_t size = 0;
+  std::FILE* mem = open_memstream(&buf, &size);
+  accuracy::WriteMapCsv(mem, tallies);
+  std::fclose(mem);
+  std::string s(buf, size);
+  std::free(buf);
+  return s;
+}
+
+TEST(FastScoring, SameFiguresOnFloats) {
+  // Subnormal floats, the least normal ones (where errors of 10^-61 ulps are
+  // tied by the oracle's rounding to 256 bits), the series' limit, 1 and its
+  // neighbours, and large arguments of both signs.
+  const std::pair<std::uint64_t, std::uint64_t> ranges[] = {
+      {0x00000000, 0x00001000}, {0x00800000, 0x00801000}, {0x397ff800, 0x39800800},
+      {0x3f7ff800, 0x3f800800}, {0x4f000000, 0x4f001000}, {0xcf000000, 0xcf001000},
+  };
+  for (const auto& [lo, hi] : ranges) EXPECT_EQ(FloatsOf(true, lo, hi), FloatsOf(false, lo, hi)) << std::hex << lo;
+}
+
 TEST(FastScoring, CheapValuesStayWithinTheirBound) {
   // The long double functions behind the first level: their error against
   // MPFR, in extended ulps, over the special arguments of every row.
