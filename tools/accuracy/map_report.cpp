@@ -104,7 +104,9 @@ void WriteSeriesTable(std::FILE* out, const Series& se) {
       const KeyStat& st = keys[OrdinalOfInner(negative, inner)];
       if (!st.count) continue;
       std::string b = Behaviour(st);
-      if (runs.empty() || runs.back().behaviour != b) {
+      // A run is of consecutive keys that were scored (the float run has no
+      // binades below 2^-149 or above 2^127) and behave alike.
+      if (runs.empty() || runs.back().behaviour != b || runs.back().to != inner - 1) {
         Run r;
         r.from = inner;
         r.behaviour = b;
