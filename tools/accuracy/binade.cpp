@@ -143,7 +143,7 @@ std::vector<double> NearHalfPiMultiples(int e) {
       mpfr_ui_div(t, 1, t, MPFR_RNDN);
       mpfr_floor(a, t);
       mpfr_sub(t, t, a, MPFR_RNDN);
-      if (mpfr_cmp_ui(a, kTop) >= 0) break;
+      if (mpfr_cmp_d(a, 0x1p53) >= 0) break;
       const std::uint64_t an = mpfr_get_uj(a, MPFR_RNDN);
       if (an > (kTop - q0) / q1) break;  // the next denominator reaches 2^53
       const std::uint64_t next = an * q1 + q0;
@@ -156,7 +156,7 @@ std::vector<double> NearHalfPiMultiples(int e) {
 
   // Distance of m * gamma to the nearest integer k, and k's parity.
   auto distance = [&](std::uint64_t m, bool& odd) {
-    mpfr_mul_ui(d, gamma, static_cast<unsigned long>(m), MPFR_RNDN);
+    mpfr_mul_d(d, gamma, static_cast<double>(m), MPFR_RNDN);  // m < 2^53: exact
     mpfr_div_2ui(d, d, 1, MPFR_RNDN);
     mpfr_frac(d, d, MPFR_RNDN);
     mpfr_mul_2ui(d, d, 1, MPFR_RNDN);  // m * gamma mod 2, in [0, 2)

@@ -53,8 +53,8 @@ std::string RenderDomainSvg(const Tallies& tallies, const RowTally& t, int outpu
       kW, kH);
   s += Fmt("<rect width=\"%g\" height=\"%g\" fill=\"white\"/>\n", kW, kH);
   std::string title = SeriesName(*t.row, t.slots[0], output);
-  s += "<text x=\"" + std::to_string(static_cast<int>(kLeft)) + "\" y=\"16\" font-size=\"14\">" + title +
-       ": largest double-ulp error per binade of |x| (solid: x &gt; 0, dashed: x &lt; 0)</text>\n";
+  s += Fmt("<text x=\"%g\" y=\"%g\" font-size=\"14\">", kLeft, 16);
+  s.append(title).append(": largest double-ulp error per binade of |x| (solid: x &gt; 0, dashed: x &lt; 0)</text>\n");
   // Axes and grid.
   for (int l = -10; l <= 128; l += 20) {
     double y = Y(std::exp2(l));
