@@ -28,7 +28,15 @@ struct RunContext {
   std::string kernel;    // uname release; empty if unknown
   std::string compiler;  // compiler id and version of this build
   X87Verdict x87;
+  // The build; empty where unknown, and then left out of the result file.
+  std::string architecture;   // "x86-64" or "i386"
+  std::string buildType;      // CMake's build type
+  std::string compilerFlags;  // the C++ flags of that build type
+  std::string source;         // git describe of the checkout at configure time, else the version
 };
+
+// What this build is: the architecture, build type, flags and source.
+void SetBuildContext(RunContext& context);
 
 // The context of a run starting now.
 RunContext GatherContext();

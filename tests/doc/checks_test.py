@@ -19,6 +19,7 @@ README = """# x
 |---|---|
 | `--coprocessor=none\\|8087` | detect |
 | `--repeat=K` | repeat |
+| `-h`, `--help` | help |
 
     velkorin --trials=5   # an example, not the table
 
@@ -39,6 +40,9 @@ in passing.
 .TP
 .BR \-\-clock=wall | cpu
 The clock.
+.TP
+.BR \-h ", " \-\-help
+The usage, not the x87 or the -INF of a row.
 .SH FILES
 .TP
 .B \-\-not\-here
@@ -47,10 +51,14 @@ The clock.
 
 class OptionsTest(unittest.TestCase):
     def test_readme_table_of_its_section_only(self):
-        self.assertEqual(check_options.readme_options(README), {"--coprocessor", "--repeat"})
+        self.assertEqual(check_options.readme_options(README), {"--coprocessor", "--repeat", "-h", "--help"})
 
     def test_manual_tags_of_options_only(self):
-        self.assertEqual(check_options.manual_options(MANUAL), {"--coprocessor", "--clock"})
+        self.assertEqual(check_options.manual_options(MANUAL), {"--coprocessor", "--clock", "-h", "--help"})
+
+    def test_help_names_short_and_long_options(self):
+        text = "usage: velkorin [--repeat=K]\n       velkorin -h | --help\n  -h, --help  x87, 80287, -INF\n"
+        self.assertEqual(check_options.help_options(text), {"--repeat", "-h", "--help"})
 
     def test_missing_names_the_source_and_the_option(self):
         cases = [
