@@ -112,12 +112,15 @@ foreach(entry IN LISTS packages)
     usr/share/doc/${package}/changelog.gz)
 endforeach()
 # The programs, their manual pages compressed, and the documents as the
-# source tree has them: the README, the developers' guide and doc/.
+# source tree has them: the README, the developers' guide, doc/ and the
+# accuracy page's scripts.
 list(APPEND want_velkorin
   usr/bin/velkorin
   usr/share/man/man1/velkorin.1.gz
   usr/share/doc/velkorin/README.md
-  usr/share/doc/velkorin/CONTRIBUTING.md)
+  usr/share/doc/velkorin/CONTRIBUTING.md
+  usr/share/doc/velkorin/tools/accuracy/run-parallel.sh
+  usr/share/doc/velkorin/tools/accuracy/slurm-float.sh)
 file(GLOB_RECURSE docs RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/doc/*)
 list(TRANSFORM docs PREPEND usr/share/doc/velkorin/)
 list(APPEND want_velkorin ${docs})
