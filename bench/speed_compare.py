@@ -19,7 +19,7 @@ With --ratio LIMIT, a second table gives each library path's call against
 its own inline sequence (inline387 or inline287 where the path has one,
 else inline) in every set, from the same statistic (the minimum with
 --min, else the median), and lists the paths of each set above LIMIT: the
-comparison of the 32-bit and the x86-64 build in doc/speed.md.
+comparison of the 32-bit and the x86-64 build in doc/history/32-bit.md.
 """
 import argparse
 import statistics

@@ -1,89 +1,93 @@
-# Install rules, included from the top-level CMakeLists.txt.
+# The install layout, included from the top-level CMakeLists.txt before any
+# target or install() rule; the rules themselves are in
+# VelkorinInstallRules.cmake, included once the targets exist.
 #
-# Three components: velkorin_runtime (the programs, the manual page, the
-# docs), kestral_runtime (the shared libraries of a BUILD_SHARED_LIBS build,
-# which the programs then load; empty in a static build) and
-# kestral_development (the static libraries or the shared libraries' links
-# for the linker, the headers, the CMake package config and the pkg-config
-# file). A plain cmake --install installs all three.
+# - Libraries go into Debian's multiarch directory, lib/<triplet>, where the
+#   toolchain knows one (lib/x86_64-linux-gnu, lib/i386-linux-gnu): the
+#   loader, pkg-config and CMake search it under /usr and /usr/local alike,
+#   and a 32-bit install sits beside a 64-bit one. -DCMAKE_INSTALL_LIBDIR=
+#   chooses another.
+# - Every installed program finds the installed libraries from its own place
+#   ($ORIGIN/../lib/<triplet>), so an install into any prefix runs without
+#   LD_LIBRARY_PATH; the libraries themselves carry no search path.
+# - An install() rule that names no COMPONENT belongs to velkorin_runtime,
+#   the programs' component, packed as the package velkorin.
 
-include(CMakePackageConfigHelpers)
+if(VELKORIN_IS_TOP_LEVEL AND CMAKE_LIBRARY_ARCHITECTURE AND NOT DEFINED CACHE{CMAKE_INSTALL_LIBDIR})
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries (lib)")
+endif()
+include(GNUInstallDirs)
 
-set(VELKORIN_CONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kestral)
 set(VELKORIN_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/velkorin)
 
-# The program, and the tools beside it where they are built.
-install(TARGETS velkorin
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT velkorin_runtime)
-foreach(tool IN ITEMS velkorin-chart kestral-accuracy kestral-bench)
-  if(TARGET ${tool})
-    install(TARGETS ${tool}
-      RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT velkorin_runtime)
+if(VELKORIN_INSTALL)
+  set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME velkorin_runtime)
+  # A builder's own CMAKE_INSTALL_RPATH is kept.
+  if(NOT DEFINED CMAKE_INSTALL_RPATH)
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+      set(CMAKE_INSTALL_RPATH "${CMAKE_INSTALL_LIBDIR}")
+    else()
+      file(RELATIVE_PATH velkorin_bin_to_lib "/root/${CMAKE_INSTALL_BINDIR}" "/root/${CMAKE_INSTALL_LIBDIR}")
+      set(CMAKE_INSTALL_RPATH "\$ORIGIN/${velkorin_bin_to_lib}")
+    endif()
   endif()
-endforeach()
-
-install(FILES ${PROJECT_SOURCE_DIR}/doc/velkorin.1
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT velkorin_runtime)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-  DESTINATION ${VELKORIN_DOC_DIR} COMPONENT velkorin_runtime)
-
-# The libraries: kestral and reference static, or shared with the SONAME
-# of the major version and its links; kestral::startup always static, with
-# the runtime it draws the box through (kestral::platform, of which a user
-# includes no header). Installed files carry no RPATH: the libraries need
-# none, and a program finds them where the system's loader looks.
-install(TARGETS kestral reference kestral_startup platform
-  EXPORT kestralTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT kestral_development
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT kestral_runtime
-    NAMELINK_COMPONENT kestral_development
-  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT kestral_development)
-install(EXPORT kestralTargets
-  NAMESPACE kestral::
-  DESTINATION ${VELKORIN_CONFIG_DIR}
-  COMPONENT kestral_development)
-
-configure_package_config_file(
-  ${CMAKE_CURRENT_LIST_DIR}/kestralConfig.cmake.in
-  ${PROJECT_BINARY_DIR}/kestralConfig.cmake
-  INSTALL_DESTINATION ${VELKORIN_CONFIG_DIR})
-write_basic_package_version_file(
-  ${PROJECT_BINARY_DIR}/kestralConfigVersion.cmake
-  VERSION ${PROJECT_VERSION}
-  COMPATIBILITY SameMajorVersion)
-install(FILES
-  ${PROJECT_BINARY_DIR}/kestralConfig.cmake
-  ${PROJECT_BINARY_DIR}/kestralConfigVersion.cmake
-  DESTINATION ${VELKORIN_CONFIG_DIR}
-  COMPONENT kestral_development)
-
-# kestral.pc finds its prefix from its own place (${pcfiledir}), so the same
-# file serves an install under any prefix and the package under /usr.
-# An absolute libdir or includedir given by the builder is kept as it is.
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-  set(VELKORIN_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-else()
-  file(RELATIVE_PATH VELKORIN_PC_UP "/root/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/root")
-  string(REGEX REPLACE "/$" "" VELKORIN_PC_UP "${VELKORIN_PC_UP}")
-  set(VELKORIN_PC_PREFIX "\${pcfiledir}/${VELKORIN_PC_UP}")
 endif()
-foreach(dir IN ITEMS LIBDIR INCLUDEDIR)
-  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
-    set(VELKORIN_PC_${dir} "${CMAKE_INSTALL_${dir}}")
-  else()
-    set(VELKORIN_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+
+find_program(VELKORIN_GZIP gzip)
+mark_as_advanced(VELKORIN_GZIP)
+
+# velkorin_install_compressed(FILE DESTINATION dir [COMPONENT component]):
+# installs FILE as dir/<name of FILE>.gz, compressed by gzip -9n (no name, no
+# time stamp: the same bytes on every build) when the install runs, so that
+# no build target has to make it first. Without COMPONENT it goes with the
+# programs (velkorin_runtime).
+function(velkorin_install_compressed file)
+  cmake_parse_arguments(ARG "" "DESTINATION;COMPONENT" "" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS OR NOT ARG_DESTINATION)
+    message(FATAL_ERROR "velkorin_install_compressed(FILE DESTINATION dir [COMPONENT c]): ${ARGN}")
   endif()
-endforeach()
-# The reference functions call the C library's libm: a shared libreference
-# says so itself, a static one needs -lm on the link line of a C program.
-if(BUILD_SHARED_LIBS)
-  set(VELKORIN_PC_LIBS_STATIC "")
-  set(VELKORIN_PC_LIBS_PRIVATE "Libs.private: -lm\n")
-else()
-  set(VELKORIN_PC_LIBS_STATIC " -lm")
-  set(VELKORIN_PC_LIBS_PRIVATE "")
-endif()
-configure_file(${CMAKE_CURRENT_LIST_DIR}/kestral.pc.in ${PROJECT_BINARY_DIR}/kestral.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/kestral.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
-  COMPONENT kestral_development)
+  if(NOT VELKORIN_INSTALL)
+    return()
+  endif()
+  if(NOT VELKORIN_GZIP)
+    message(FATAL_ERROR "gzip not found, needed to install ${file} compressed")
+  endif()
+  get_filename_component(file "${file}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(name "${file}" NAME)
+  set(component "")
+  if(ARG_COMPONENT)
+    set(component COMPONENT ${ARG_COMPONENT})
+  endif()
+  # One directory per destination: two files of one name (each package's
+  # changelog) do not overwrite each other.
+  string(MAKE_C_IDENTIFIER "${ARG_DESTINATION}" subdir)
+  set(compressed ${PROJECT_BINARY_DIR}/compressed/${subdir}/${name}.gz)
+  install(CODE "
+    file(MAKE_DIRECTORY \"${PROJECT_BINARY_DIR}/compressed/${subdir}\")
+    execute_process(COMMAND \"${VELKORIN_GZIP}\" -9n -c \"${file}\"
+      OUTPUT_FILE \"${compressed}\" RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR \"gzip -9n ${file} failed (\${rc})\")
+    endif()" ${component})
+  install(FILES ${compressed} DESTINATION ${ARG_DESTINATION} ${component})
+endfunction()
+
+# velkorin_install_manual(FILE [COMPONENT component]): installs the manual
+# page FILE (doc/name.1, relative to the calling directory or absolute)
+# compressed, as Debian wants it: share/man/man1/name.1.gz. Without COMPONENT
+# the page goes with the programs (velkorin_runtime).
+function(velkorin_install_manual file)
+  cmake_parse_arguments(ARG "" "COMPONENT" "" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "velkorin_install_manual: unexpected arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  get_filename_component(name "${file}" NAME)
+  if(NOT name MATCHES "\\.([1-9])[a-z]*$")
+    message(FATAL_ERROR "velkorin_install_manual: ${file} is not named as a manual page (name.1 ...)")
+  endif()
+  set(component "")
+  if(ARG_COMPONENT)
+    set(component COMPONENT ${ARG_COMPONENT})
+  endif()
+  velkorin_install_compressed(${file} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${CMAKE_MATCH_1} ${component})
+endfunction()

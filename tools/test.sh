@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libmpfr-dev libgmp-dev
           libbenchmark-dev libxml2-utils python3 dpkg-dev pkg-config groff-base nlohmann-json3-dev clang-format-14
-          g++-multilib libgtest-dev:i386 libgmock-dev:i386 libmpfr-dev:i386 libgmp-dev:i386)
+          g++-multilib libgtest-dev:i386 libgmock-dev:i386 libmpfr-dev:i386 libgmp-dev:i386 lintian)
 # The chart's rendering check uses Chromium where it can be had; without it
 # that one step is skipped.
 optional=(chromium)

@@ -1,9 +1,19 @@
-# Builds the Debian package of the build into a fresh directory and checks its
-# control fields and its file list (dpkg-deb -c) against the files the install
-# must hold: no file missing, none unexpected.
+# Builds the Debian packages of the build into a fresh directory and checks
+# each one: its control fields, its file list (dpkg-deb -c) against the files
+# it must hold, no file missing and none unexpected; that the speed suite's
+# Google Benchmark is a dependency of velkorin-bench alone; the copyright
+# file against LICENSE; the changelog's version; the links of the packaged
+# README and documents, inside the unpacked package; and lintian's verdict
+# on all of them: no error and no warning (an override in
+# cmake/debian/*.lintian-overrides gives its reason).
 #
-# cmake -DBUILD_DIR= -DCONFIG= -DWORK= -DCPACK= -DDPKG_DEB= -DVERSION=
-#       -DLIBDIR= -DTOOLS= -DSHARED= -DSOVERSION= -DARCHITECTURE= -P debian_package.cmake
+# cmake -DBUILD_DIR= -DCONFIG= -DWORK= -DCPACK= -DDPKG_DEB= -DLINTIAN= -DPYTHON=
+#       -DCHECK_LINKS= -DSOURCE_DIR= -DVERSION= -DLIBDIR= -DTOOLS= -DSHARED=
+#       -DSOVERSION= -DARCHITECTURE= -P debian_package.cmake
+#
+# LINTIAN or PYTHON empty: that check is left out, and said so.
+
+cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
 
@@ -21,67 +31,109 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cpack failed (${rc}):\n${out}")
 endif()
 
-file(GLOB debs ${WORK}/*.deb)
-list(LENGTH debs count)
-if(NOT count EQUAL 1)
-  message(FATAL_ERROR "want one .deb in ${WORK}, got ${count}: ${debs}")
-endif()
-
 set(failures "")
 
-# Control fields.
-foreach(field IN ITEMS "Package=velkorin" "Version=${VERSION}" "Section=math"
-                       "Maintainer=The velkorin developers" "Architecture=${ARCHITECTURE}")
-  string(REPLACE "=" ";" pair "${field}")
-  list(GET pair 0 name)
-  list(GET pair 1 want)
-  execute_process(COMMAND ${DPKG_DEB} -f ${debs} ${name}
-    OUTPUT_VARIABLE got OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT got STREQUAL want)
-    string(APPEND failures "control field ${name}: want '${want}' got '${got}'\n")
-  endif()
+# The packages: package|section.
+set(packages "velkorin|math" "libkestral-dev|libdevel")
+if("kestral-bench" IN_LIST TOOLS)
+  list(APPEND packages "velkorin-bench|math")
+endif()
+if(SHARED)
+  list(APPEND packages "libkestral${SOVERSION}|libs")
+endif()
+set(want_debs "")
+foreach(entry IN LISTS packages)
+  string(REGEX REPLACE "\\|.*" "" package "${entry}")
+  list(APPEND want_debs ${package}_${VERSION}_${ARCHITECTURE}.deb)
 endforeach()
-execute_process(COMMAND ${DPKG_DEB} -f ${debs} Description OUTPUT_VARIABLE description)
-string(REGEX MATCHALL "\n" description_lines "${description}")
-list(LENGTH description_lines description_lines)
-if(description_lines LESS 2)
-  string(APPEND failures "Description has no long part:\n${description}\n")
+file(GLOB got_debs RELATIVE ${WORK} ${WORK}/*.deb)
+compare_sets(want_debs got_debs "package not made:" "package not expected:")
+if(failures)
+  message(FATAL_ERROR "${WORK}:\n${failures}")
 endif()
 
-# A package with shared libraries tells dpkg their SONAMEs, for the packages
-# built on it.
-if(SHARED)
-  execute_process(COMMAND ${DPKG_DEB} -I ${debs} shlibs OUTPUT_VARIABLE shlibs)
-  foreach(library IN ITEMS kestral reference)
-    if(NOT shlibs MATCHES "(^|\n)lib${library} ${SOVERSION} velkorin ")
-      string(APPEND failures "shlibs names no lib${library} ${SOVERSION}:\n${shlibs}\n")
+function(control_field deb name out)
+  execute_process(COMMAND ${DPKG_DEB} -f ${WORK}/${deb} ${name}
+    OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+
+# Control fields, and the files of each package. A line of dpkg-deb -c ends
+# with the path, "./usr/bin/velkorin", and a link's with its target too,
+# "./usr/lib/libkestral.so -> libkestral.so.0"; directories are left out.
+set(all_files "")
+foreach(entry IN LISTS packages)
+  string(REPLACE "|" ";" entry "${entry}")
+  list(GET entry 0 package)
+  list(GET entry 1 section)
+  set(deb ${package}_${VERSION}_${ARCHITECTURE}.deb)
+  foreach(field IN ITEMS "Package=${package}" "Version=${VERSION}" "Section=${section}"
+                         "Architecture=${ARCHITECTURE}")
+    string(REPLACE "=" ";" pair "${field}")
+    list(GET pair 0 name)
+    list(GET pair 1 want)
+    control_field(${deb} ${name} got)
+    if(NOT got STREQUAL want)
+      string(APPEND failures "${deb}: control field ${name}: want '${want}' got '${got}'\n")
     endif()
   endforeach()
-endif()
-
-# The files of the package, directories left out. A line of dpkg-deb -c ends
-# with the path, "./usr/bin/velkorin", and a link's with its target too,
-# "./usr/lib/libkestral.so -> libkestral.so.0".
-execute_process(COMMAND ${DPKG_DEB} -c ${debs}
-  RESULT_VARIABLE rc OUTPUT_VARIABLE listing)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "dpkg-deb -c failed (${rc})")
-endif()
-string(REPLACE "\n" ";" listing "${listing}")
-set(got "")
-foreach(line IN LISTS listing)
-  if(line MATCHES " \\./(.*[^/])$")
-    list(APPEND got ${CMAKE_MATCH_1})
+  control_field(${deb} Maintainer maintainer)
+  if(NOT maintainer MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
+    string(APPEND failures "${deb}: Maintainer '${maintainer}' is not 'Name <address>'\n")
   endif()
+  control_field(${deb} Description description)
+  string(REGEX MATCHALL "\n" description_lines "${description}")
+  list(LENGTH description_lines description_lines)
+  if(description_lines LESS 1)
+    string(APPEND failures "${deb}: Description has no long part:\n${description}\n")
+  endif()
+
+  execute_process(COMMAND ${DPKG_DEB} -c ${WORK}/${deb} RESULT_VARIABLE rc OUTPUT_VARIABLE listing)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb -c ${deb} failed (${rc})")
+  endif()
+  string(REPLACE "\n" ";" listing "${listing}")
+  set(files_${package} "")
+  foreach(line IN LISTS listing)
+    if(line MATCHES " \\./(.*[^/])$")
+      list(APPEND files_${package} ${CMAKE_MATCH_1})
+      list(APPEND all_files ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
 endforeach()
 
+# What each package must hold. Every package has its copyright and its
+# changelog.
+set(lib libkestral${SOVERSION})
+foreach(entry IN LISTS packages)
+  string(REGEX REPLACE "\\|.*" "" package "${entry}")
+  set(want_${package}
+    usr/share/doc/${package}/copyright
+    usr/share/doc/${package}/changelog.gz)
+endforeach()
+# The programs, their manual pages compressed, and the documents as the
+# source tree has them: the README, the developers' guide and doc/.
+list(APPEND want_velkorin
+  usr/bin/velkorin
+  usr/share/man/man1/velkorin.1.gz
+  usr/share/doc/velkorin/README.md
+  usr/share/doc/velkorin/CONTRIBUTING.md)
+file(GLOB_RECURSE docs RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/doc/*)
+list(TRANSFORM docs PREPEND usr/share/doc/velkorin/)
+list(APPEND want_velkorin ${docs})
+foreach(tool IN LISTS TOOLS)
+  if(tool STREQUAL "kestral-bench")
+    list(APPEND want_velkorin-bench usr/bin/${tool} usr/share/man/man1/${tool}.1.gz)
+  else()
+    list(APPEND want_velkorin usr/bin/${tool} usr/share/man/man1/${tool}.1.gz)
+  endif()
+endforeach()
 if(CONFIG)
   string(TOLOWER ${CONFIG} targets_config)
 else()
   set(targets_config noconfig)
 endif()
-set(want
-  usr/bin/velkorin
+list(APPEND want_libkestral-dev
   usr/${LIBDIR}/libkestral_startup.a
   usr/${LIBDIR}/libplatform.a
   usr/include/kestral/kestral.h
@@ -95,31 +147,123 @@ set(want
   usr/${LIBDIR}/cmake/kestral/kestralConfigVersion.cmake
   usr/${LIBDIR}/cmake/kestral/kestralTargets.cmake
   usr/${LIBDIR}/cmake/kestral/kestralTargets-${targets_config}.cmake
-  usr/${LIBDIR}/pkgconfig/kestral.pc
-  usr/share/man/man1/velkorin.1
-  usr/share/doc/velkorin/README.md
-  usr/share/doc/velkorin/LICENSE)
-# The math libraries: static, or shared with the SONAME link and the
-# linker's link (a link is listed with its target).
+  usr/${LIBDIR}/pkgconfig/kestral.pc)
+# The math libraries: static, or shared with the SONAME link (the library's
+# package) and the linker's link (the development package).
 foreach(library IN ITEMS kestral reference)
   if(SHARED)
     set(soname lib${library}.so.${SOVERSION})
-    list(APPEND want
-      "usr/${LIBDIR}/lib${library}.so -> ${soname}"
+    list(APPEND want_libkestral-dev "usr/${LIBDIR}/lib${library}.so -> ${soname}")
+    list(APPEND want_${lib}
       "usr/${LIBDIR}/${soname} -> lib${library}.so.${VERSION}"
       usr/${LIBDIR}/lib${library}.so.${VERSION})
   else()
-    list(APPEND want usr/${LIBDIR}/lib${library}.a)
+    list(APPEND want_libkestral-dev usr/${LIBDIR}/lib${library}.a)
   endif()
 endforeach()
-foreach(tool IN LISTS TOOLS)
-  list(APPEND want usr/bin/${tool})
+if(SHARED)
+  list(APPEND want_${lib} usr/share/lintian/overrides/${lib})
+endif()
+
+foreach(entry IN LISTS packages)
+  string(REGEX REPLACE "\\|.*" "" package "${entry}")
+  compare_sets(want_${package} files_${package} "missing from ${package}:" "unexpected in ${package}:")
 endforeach()
 
-compare_sets(want got "missing from the package:" "unexpected in the package:")
+# Google Benchmark is the speed suite's alone; with shared libraries, the
+# programs and the development files need the libraries' package of their
+# own version.
+control_field(velkorin_${VERSION}_${ARCHITECTURE}.deb Depends depends)
+if(depends MATCHES "libbenchmark")
+  string(APPEND failures "velkorin depends on Google Benchmark: ${depends}\n")
+endif()
+if("kestral-bench" IN_LIST TOOLS)
+  control_field(velkorin-bench_${VERSION}_${ARCHITECTURE}.deb Depends bench_depends)
+  if(NOT bench_depends MATCHES "libbenchmark")
+    string(APPEND failures "velkorin-bench does not depend on Google Benchmark: ${bench_depends}\n")
+  endif()
+endif()
+if(SHARED)
+  foreach(package IN ITEMS velkorin libkestral-dev)
+    control_field(${package}_${VERSION}_${ARCHITECTURE}.deb Depends package_depends)
+    if(NOT package_depends MATCHES "(^|, )${lib} \\(= ${VERSION}\\)(,|$)")
+      string(APPEND failures "${package} does not depend on ${lib} (= ${VERSION}): ${package_depends}\n")
+    endif()
+  endforeach()
+  # The SONAMEs for the packages built on the libraries.
+  execute_process(COMMAND ${DPKG_DEB} -I ${WORK}/${lib}_${VERSION}_${ARCHITECTURE}.deb shlibs
+    OUTPUT_VARIABLE shlibs)
+  foreach(library IN ITEMS kestral reference)
+    if(NOT shlibs MATCHES "(^|\n)lib${library} ${SOVERSION} ${lib} ")
+      string(APPEND failures "shlibs names no lib${library} ${SOVERSION}:\n${shlibs}\n")
+    endif()
+  endforeach()
+endif()
+
+# The changelog's newest entry is this version's.
+file(STRINGS ${SOURCE_DIR}/cmake/debian/changelog top LIMIT_COUNT 1)
+if(NOT top MATCHES "^velkorin \\(${VERSION}\\) ")
+  string(APPEND failures "cmake/debian/changelog begins '${top}', not with velkorin (${VERSION})\n")
+endif()
+
+# The main package unpacked: its copyright holds LICENSE's notice and terms
+# in the machine-readable form, and every link of its documents resolves.
+set(root ${WORK}/root)
+execute_process(COMMAND ${DPKG_DEB} -x ${WORK}/velkorin_${VERSION}_${ARCHITECTURE}.deb ${root}
+  RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "dpkg-deb -x velkorin failed (${rc})")
+endif()
+set(docdir ${root}/usr/share/doc/velkorin)
+file(READ ${docdir}/copyright copyright)
+file(STRINGS ${SOURCE_DIR}/LICENSE license_lines)
+foreach(want IN ITEMS
+    "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+    "\n\nFiles: \\*\n" "\nLicense: Expat\n")
+  if(NOT copyright MATCHES "${want}")
+    string(APPEND failures "copyright lacks '${want}':\n${copyright}\n")
+  endif()
+endforeach()
+# The notice as the Copyright field, every other line of the terms indented.
+foreach(line IN LISTS license_lines)
+  if(line STREQUAL "" OR line STREQUAL "MIT License")
+    continue()
+  elseif(line MATCHES "^Copyright \\(c\\) (.*)")
+    set(want "\nCopyright: ${CMAKE_MATCH_1}\n")
+  else()
+    set(want "\n ${line}\n")
+  endif()
+  string(FIND "${copyright}" "${want}" at)
+  if(at EQUAL -1)
+    string(APPEND failures "copyright lacks the line of LICENSE '${line}'\n")
+  endif()
+endforeach()
+
+if(PYTHON)
+  execute_process(COMMAND ${PYTHON} ${CHECK_LINKS} ${docdir}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    string(APPEND failures "dead links in the packaged documents:\n${out}\n")
+  endif()
+else()
+  message(STATUS "no Python: the packaged documents' links are not checked")
+endif()
+
+if(LINTIAN)
+  file(GLOB debs ${WORK}/*.deb)
+  execute_process(COMMAND ${LINTIAN} --no-cfg ${debs}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE verdict ERROR_VARIABLE lintian_err)
+  message(STATUS "lintian:\n${verdict}")
+  if(verdict MATCHES "(^|\n)[EW]: " OR NOT rc EQUAL 0)
+    string(APPEND failures "lintian (${rc}) has errors or warnings:\n${verdict}${lintian_err}\n")
+  endif()
+else()
+  message(STATUS "lintian not found: the packages are not checked by it")
+endif()
 
 if(failures)
-  message(FATAL_ERROR "${debs}:\n${failures}")
+  message(FATAL_ERROR "${WORK}:\n${failures}")
 endif()
-list(LENGTH got count)
-message(STATUS "${debs}: ${count} files as expected")
+list(LENGTH all_files count)
+list(LENGTH want_debs debs)
+message(STATUS "${debs} packages, ${count} files as expected; lintian: no error, no warning")

@@ -2,19 +2,24 @@
 # a fresh prefix, then
 #  - libkestral.so and libreference.so are links to the SONAME link, which is
 #    a link to the file of the full version, whose SONAME is the major one;
-#  - no installed library or program has an RPATH or a RUNPATH;
+#  - every installed program has the RUNPATH $ORIGIN/../<libdir>, relative to
+#    its own place, and no RPATH (which would outrank LD_LIBRARY_PATH); no
+#    installed library has either;
 #  - each library's dynamic symbol table defines exactly the symbols of its
 #    list (lib<name>.symbols beside this script);
-#  - the installed velkorin loads the shared libraries.
+#  - the installed velkorin loads the shared libraries (and runs: see also
+#    installed_programs.cmake).
 #
-# cmake -DBUILD_DIR= -DCONFIG= -DCONSUMER_DIR= -DWORK= -DLIBDIR= -DVERSION=
+# cmake -DBUILD_DIR= -DCONFIG= -DCONSUMER_DIR= -DWORK= -DLIBDIR= -DBINDIR= -DVERSION=
 #       -DSOVERSION= -DREADELF= -DNM= -P shared_libraries.cmake
+
+cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
 
 set(prefix ${WORK}/prefix)
 file(REMOVE_RECURSE ${WORK})
-install_build(${prefix} velkorin_runtime kestral_runtime kestral_development)
+install_build(${prefix} velkorin_runtime velkorin_bench kestral_runtime kestral_development)
 
 set(failures "")
 
@@ -68,12 +73,23 @@ foreach(library IN ITEMS kestral reference)
     "${real} exports, not in lib${library}.symbols,")
 endforeach()
 
+file(RELATIVE_PATH bin_to_lib /root/${BINDIR} /root/${LIBDIR})
+set(want_runpath "$ORIGIN/${bin_to_lib}")
 file(GLOB programs ${prefix}/bin/*)
 file(GLOB libraries ${prefix}/${LIBDIR}/lib*.so.${VERSION})
 foreach(file IN LISTS programs libraries)
   dynamic_section(${file} section)
-  if(section MATCHES "\\((RPATH|RUNPATH)\\)[^\n]*")
+  if(section MATCHES "\\(RPATH\\)[^\n]*")
     string(APPEND failures "${file}: ${CMAKE_MATCH_0}\n")
+  endif()
+  set(runpath "")
+  if(section MATCHES "\\(RUNPATH\\) +Library runpath: \\[([^]]*)\\]")
+    set(runpath "${CMAKE_MATCH_1}")
+  endif()
+  if(file IN_LIST programs AND NOT runpath STREQUAL want_runpath)
+    string(APPEND failures "${file}: RUNPATH '${runpath}', want '${want_runpath}'\n")
+  elseif(file IN_LIST libraries AND runpath)
+    string(APPEND failures "${file}: RUNPATH '${runpath}', want none\n")
   endif()
 endforeach()
 
@@ -85,7 +101,7 @@ foreach(library IN ITEMS kestral reference)
 endforeach()
 
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/${LIBDIR} ${prefix}/bin/velkorin --version
+  COMMAND ${prefix}/bin/velkorin --version
   RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   string(APPEND failures "the installed velkorin --version fails (${rc}): ${err}\n")
@@ -95,4 +111,4 @@ if(failures)
   message(FATAL_ERROR "${prefix}:\n${failures}")
 endif()
 list(LENGTH programs count)
-message(STATUS "libkestral and libreference as expected; ${count} programs without RPATH")
+message(STATUS "libkestral and libreference as expected; ${count} programs with the RUNPATH ${want_runpath}")

@@ -4,7 +4,8 @@ document carries a path of one particular machine.
 
     check_links.py SOURCE_DIR
 
-Checks README.md, CONTRIBUTING.md and doc/*.md under SOURCE_DIR: a relative
+Checks README.md, CONTRIBUTING.md, doc/*.md and doc/history/*.md under
+SOURCE_DIR (the other directories under doc/ hold data): a relative
 link must name a file or directory inside the tree; its #anchor, on a
 Markdown page, must be one of that page's headings. Links with a scheme
 (https:, mailto:) are not followed. Code blocks and code spans hold commands,
@@ -30,9 +31,10 @@ SCHEME = re.compile(r"^[a-zA-Z][a-zA-Z0-9+.-]*:")
 
 def documents(root):
     found = [d for d in DOCUMENTS if os.path.isfile(os.path.join(root, d))]
-    doc = os.path.join(root, "doc")
-    if os.path.isdir(doc):
-        found += sorted("doc/" + n for n in os.listdir(doc) if n.endswith(".md"))
+    for directory in ("doc", "doc/history"):
+        path = os.path.join(root, directory)
+        if os.path.isdir(path):
+            found += sorted(f"{directory}/{n}" for n in os.listdir(path) if n.endswith(".md"))
     return found
 
 

@@ -6,6 +6,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_build_dirs  # noqa: E402
 import check_links  # noqa: E402
 import check_options  # noqa: E402
 
@@ -106,11 +107,77 @@ class LinksTest(unittest.TestCase):
                 for fault, part in zip(faults, expected):
                     self.assertIn(part, fault)
 
-    def test_documents_are_the_top_pages_and_doc(self):
+    def test_documents_are_the_top_pages_doc_and_its_history(self):
         self.write("README.md", "")
         self.write("CONTRIBUTING.md", "")
         self.write("doc/pictures/README.md", "")
-        self.assertEqual(check_links.documents(self.root), ["README.md", "CONTRIBUTING.md", "doc/page.md"])
+        os.makedirs(os.path.join(self.root, "doc", "history"))
+        self.write("doc/history/old.md", "")
+        self.assertEqual(check_links.documents(self.root),
+                         ["README.md", "CONTRIBUTING.md", "doc/page.md", "doc/history/old.md"])
+
+
+PRESETS = """{"version": 6, "configurePresets": [
+  {"name": "ninja", "hidden": true, "generator": "Ninja", "binaryDir": "${sourceDir}/build-${presetName}"},
+  {"name": "release", "inherits": ["ninja"]},
+  {"name": "asan", "inherits": "ninja", "binaryDir": "${sourceDir}/build-sanitize"}
+]}"""
+
+QUICK_START = "# x\n\n    cmake -S . -B build && cmake --build build -j && ./build/bin/velkorin\n"
+
+
+class BuildDirsTest(unittest.TestCase):
+    def faults(self, page, readme=QUICK_START):
+        with tempfile.TemporaryDirectory() as root:
+            os.makedirs(os.path.join(root, "doc"))
+            for name, text in (("CMakePresets.json", PRESETS), ("README.md", readme), ("doc/page.md", page)):
+                with open(os.path.join(root, name), "w", encoding="utf-8") as f:
+                    f.write(text)
+            return check_build_dirs.check(root)
+
+    def test_cases(self):
+        cases = [
+            # the Quick start's directory, with its generator or another
+            ("    cmake --build build --target x && cmake --install build --prefix p", []),
+            ("    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release", []),
+            ("    cmake -S . -B build -G Ninja", ["doc/page.md:1: build with the generator Ninja, "
+                                              "but README.md:3 configures it with CMake's default generator"]),
+            ("    cmake -S . -Bbuild -GNinja", ["build with the generator Ninja"]),
+            ("    cmake -S . -B ./build/ -G 'Unix Makefiles'", ["build with the generator Unix Makefiles"]),
+            ("Prose: `cmake -S . -B build\n-G Ninja` in a span over two lines.", ["doc/page.md:1: build with"]),
+            ("Text.\n\n    cmake -S . \\\n        -B build \\\n        -G Ninja\n", ["doc/page.md:3: build with"]),
+            ("    taskset -c 3 cmake -B build -G Ninja", ["build with the generator Ninja"]),
+            ("    cmake --preset release   # or: cmake -S . -B build -G Ninja", ["build with the generator Ninja"]),
+            ("```\nfor d in a b; do cmake -S . -B build -G Ninja; done\n```", ["build with the generator Ninja"]),
+            # another directory, its generator said, and the same one twice
+            ("    cmake -S . -B build-x -G Ninja && cmake --build build-x\n    cmake -B build-x -G Ninja", []),
+            ("    cmake -S . -B build-x -G Ninja\n    cmake -S . -B build-x", ["build-x with CMake's default"]),
+            ("    cmake -S old -B build-x -G Ninja\n    cmake -S . -B build-x -G Ninja",
+             ["build-x from the source ., but doc/page.md:1 configures it from old"]),
+            # the presets own their directories
+            ("    cmake --preset release && cmake --build --preset release && cmake --build build-release", []),
+            ("    cmake --preset=asan && cmake --build build-sanitize", []),
+            ("    cmake -S . -B build-release -G Ninja", ["build-release is the directory of the preset release"]),
+            ("    cmake -S . -B build-sanitize", ["`cmake --preset asan`"]),
+            ("    cmake --preset relase", ["no configure preset named relase"]),
+            ("    cmake --build --preset ninja", ["no configure preset named ninja"]),
+            # a directory nothing configures, and what is not followed
+            ("    cmake --build build-nowhere", ["nothing in the documents or the presets configures build-nowhere"]),
+            ("    for b in one two; do cmake --build $b; done", []),
+            ("    cmake -E make_directory x && cmake -P script.cmake", []),
+            ("```cmake\nfind_package(kestral CONFIG REQUIRED)\n```\n\nSay `cmake` or 'cmake's' here.", []),
+        ]
+        for page, expected in cases:
+            with self.subTest(page=page):
+                faults = self.faults(page)
+                self.assertEqual(len(faults), len(expected), faults)
+                for fault, part in zip(faults, expected):
+                    self.assertIn(part, fault)
+
+    def test_the_quick_start_clashes_with_a_page_whichever_comes_first(self):
+        faults = self.faults(QUICK_START.replace("README", "page"), readme="    cmake -S . -B build -G Ninja\n")
+        self.assertEqual(faults, ["doc/page.md:3: build with CMake's default generator, "
+                                  "but README.md:1 configures it with the generator Ninja"])
 
 
 if __name__ == "__main__":
