@@ -99,8 +99,8 @@ Timed TimeLoop() {
   return {ElapsedSeconds(), StartTime, StopTime};
 }
 
-// The time a row's kind of calibration stands for: CalTime (twice it for a
-// two-draw row), HypCalTime or RowCalTime.
+// The time a row's kind of calibration stands for: CalTime (which a two-draw
+// row takes off twice), HypCalTime or RowCalTime.
 platform::Real48 UnitCalibration(Calibration k) {
   switch (k) {
     case Calibration::Base:
