@@ -27,7 +27,7 @@ set(VELKORIN_CONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kestral)
 # (CMAKE_INSTALL_RPATH, VelkorinInstall.cmake).
 install(TARGETS velkorin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 velkorin_install_manual(${PROJECT_SOURCE_DIR}/doc/velkorin.1)
-foreach(tool IN ITEMS velkorin-chart kestral-accuracy)
+foreach(tool IN ITEMS velkorin-chart kestral-accuracy kestral-probe)
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     velkorin_install_manual(${PROJECT_SOURCE_DIR}/doc/${tool}.1)
@@ -44,6 +44,10 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md
   DESTINATION ${VELKORIN_DOC_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/doc/ DESTINATION ${VELKORIN_DOC_DIR}/doc)
+# The accuracy page's scripts for spreading a run over cores, hosts or a
+# Slurm array, as examples beside the page that links them.
+install(FILES ${PROJECT_SOURCE_DIR}/tools/accuracy/run-parallel.sh ${PROJECT_SOURCE_DIR}/tools/accuracy/slurm-float.sh
+  DESTINATION ${VELKORIN_DOC_DIR}/tools/accuracy)
 
 # Each package's copyright, in Debian's machine-readable form made from
 # LICENSE, and its changelog (cmake/debian/changelog, compressed).

@@ -60,8 +60,11 @@ string(JOIN "\n" CPACK_DEBIAN_VELKORIN_RUNTIME_DESCRIPTION
   "reference implementation, and writes both times and their ratio to the"
   "screen and to VELKORIN.DAT."
   "The package also holds velkorin-chart, which draws the ratios of reports"
-  "as an SVG chart, and kestral-accuracy, which scores the library's results"
-  "against MPFR, where they were built, with the project's documents.")
+  "as an SVG chart, velkorin-compare, which compares runs row by row with a"
+  "statistical test, kestral-accuracy, which scores the library's results"
+  "against MPFR, where they were built, and kestral-probe, which tells"
+  "whether the x87 it runs on computes the bits recorded on a processor,"
+  "with the project's documents.")
 string(JOIN "\n" CPACK_DEBIAN_VELKORIN_BENCH_DESCRIPTION
   "speed suite of the KESTRAL x87 math library"
   "kestral-bench times every KESTRAL routine on both coprocessor paths"

@@ -10,12 +10,15 @@
 # libFuzzer targets (clang), each for a bounded time. The presets hold each
 # build's options, what it builds and which tests it runs. Before them,
 # tools/format.sh --check fails on C++ that clang-format-14 would change.
+# qemu-user and valgrind run kestral-probe under the x87 emulators it was
+# tried with (tests/probe).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libmpfr-dev libgmp-dev
-          libbenchmark-dev libxml2-utils python3 dpkg-dev pkg-config groff-base nlohmann-json3-dev clang-format-14
-          g++-multilib libgtest-dev:i386 libgmock-dev:i386 libmpfr-dev:i386 libgmp-dev:i386 lintian)
+          libbenchmark-dev libxml2-utils python3 python3-scipy dpkg-dev pkg-config groff-base nlohmann-json3-dev
+          clang-format-14 g++-multilib libgtest-dev:i386 libgmock-dev:i386 libmpfr-dev:i386 libgmp-dev:i386 lintian
+          qemu-user valgrind parallel)
 # The chart's rendering check uses Chromium where it can be had; without it
 # that one step is skipped.
 optional=(chromium)

@@ -1,9 +1,13 @@
 #include "driver/args.h"
 
+#include <getopt.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/numfmt.h"
 
@@ -19,7 +23,7 @@ constexpr const char* kUsage =
     "usage: velkorin [--coprocessor=none|8087|80287|80387] [--repeat=K] [--clock=wall|cpu]\n"
     "                [--estimate=min|median] [--unstable=X]\n"
     "                [--trials=N] [--json=FILE]\n"
-    "       velkorin --help | --version\n"
+    "       velkorin -h | --help | --version\n"
     "\n"
     "Times each KESTRAL function against its reference implementation and\n"
     "writes the times and their ratio to the screen and to VELKORIN.DAT.\n"
@@ -38,8 +42,11 @@ constexpr const char* kUsage =
     "  --trials=N          run N trials without a key or a prompt to answer\n"
     "  --json=FILE         also write the times, every sample and where they were\n"
     "                      measured to FILE, as JSON, at the end of the run\n"
-    "  --help              show this text and exit\n"
-    "  --version           show the version and exit\n";
+    "  -h, --help          show this text and exit\n"
+    "  --version           show the version and exit\n"
+    "\n"
+    "A value may also follow as the next argument (--repeat 3), an option may be\n"
+    "shortened to any prefix that is its alone, and -- ends the options.\n";
 
 struct Generation {
   std::string_view name;
@@ -111,7 +118,7 @@ Refusal Json(std::string_view value, CommandLine& line) {
 }
 
 struct ValueOption {
-  std::string_view name;  // "--name", given as --name=value
+  std::string_view name;  // "--name", given as --name=value or --name value
   Refusal (*take)(std::string_view value, CommandLine& line);
   bool once;  // given twice is a usage error
 };
@@ -125,6 +132,46 @@ constexpr ValueOption kValueOptions[] = {
     {"--trials", Trials, true},
     {"--json", Json, true},
 };
+constexpr std::size_t kValueCount = std::size(kValueOptions);
+
+// getopt_long's values: a value option's index in kValueOptions, then these.
+constexpr int kHelp = 'h';
+constexpr int kVersion = 1000;
+
+// The table getopt_long reads, in the order of kValueOptions.
+std::vector<option> LongOptions() {
+  std::vector<option> options;
+  for (std::size_t i = 0; i < kValueCount; ++i)
+    options.push_back({kValueOptions[i].name.data() + 2, required_argument, nullptr, static_cast<int>(i)});
+  options.push_back({"help", no_argument, nullptr, kHelp});
+  options.push_back({"version", no_argument, nullptr, kVersion});
+  options.push_back({nullptr, 0, nullptr, 0});
+  return options;
+}
+
+// The long options whose names begin as `arg` (--name or --name=value) does.
+std::vector<std::string> Candidates(std::string_view arg, const std::vector<option>& options) {
+  std::vector<std::string> names;
+  std::string_view name = arg.substr(2);
+  name = name.substr(0, name.find('='));
+  for (const option& o : options)
+    if (o.name != nullptr && std::string_view(o.name).starts_with(name)) names.push_back(std::string("--") + o.name);
+  return names;
+}
+
+// What getopt_long refused, in the words of the options it knows.
+std::string Refused(std::string_view arg, const std::vector<option>& options) {
+  if (arg.starts_with("--") && arg.size() > 2) {
+    const std::vector<std::string> names = Candidates(arg, options);
+    if (names.size() > 1) {
+      std::string refusal = "'";
+      refusal.append(arg.substr(0, arg.find('='))).append("' is ambiguous: it begins ");
+      for (std::size_t i = 0; i < names.size(); ++i) refusal.append(i == 0 ? "" : ", ").append(names[i]);
+      return refusal;
+    }
+  }
+  return "unknown argument '" + std::string(arg) + "'";
+}
 
 CommandLine Invalid(std::string error) {
   CommandLine line;
@@ -143,37 +190,65 @@ bool JsonSupported() {
 #endif
 }
 
+// getopt_long's conventions: --name=value or --name value, any unique
+// prefix of a name, -h for --help, and -- ends the options. The parse stops
+// at the first argument that is not an option ("+"), since the program takes
+// none, and getopt_long says nothing itself (opterr): every refusal is ours.
 CommandLine ParseCommandLine(int argc, const char* const argv[]) {
   CommandLine line;
   bool help = false;
   bool version = false;
-  bool seen[std::size(kValueOptions)] = {};
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help") {
+  bool seen[kValueCount] = {};
+  const std::vector<option> options = LongOptions();
+  // getopt_long's own state, afresh for this argument vector (glibc: 0).
+  optind = 0;
+  opterr = 0;
+  // With "+" getopt_long permutes nothing: argv is only read.
+  char* const* args = const_cast<char* const*>(argv);
+  for (;;) {
+    const int before = optind == 0 ? 1 : optind;
+    int index = -1;
+    const int c = getopt_long(argc, args, "+:h", options.data(), &index);
+    if (c == -1) break;
+    if (c == kHelp) {
       help = true;
       continue;
     }
-    if (arg == "--version") {
+    if (c == kVersion) {
       version = true;
       continue;
     }
-    const ValueOption* option = nullptr;
-    for (const ValueOption& o : kValueOptions)
-      if (arg.size() > o.name.size() && arg.starts_with(o.name) && arg[o.name.size()] == '=') option = &o;
-    if (option == nullptr) return Invalid("unknown argument '" + std::string(arg) + "'");
-    const std::string name(option->name);
+    const bool missingValue = c == ':';
+    const int which = missingValue ? optopt : c;
+    if (c == '?' || which < 0 || which >= static_cast<int>(kValueCount)) {
+      // A short option other than -h (named whole, as -hx or -repeat=3 was
+      // typed), a long one unknown or ambiguous, or a value given to one
+      // that takes none.
+      return Invalid(Refused(before < argc ? argv[before] : "", options));
+    }
+    const ValueOption& option = kValueOptions[which];
+    const std::string name(option.name);
     // Without the JSON library the option is known but refused.
-    if (option->take == Json && !JsonSupported()) return Invalid(name + ": this build of velkorin has no JSON support");
-    bool& given = seen[option - kValueOptions];
-    if (given && option->once) return Invalid(name + " is given more than once");
+    if (option.take == Json && !JsonSupported()) return Invalid(name + ": this build of velkorin has no JSON support");
+    bool& given = seen[which];
+    if (given && option.once) return Invalid(name + " is given more than once");
     given = true;
-    const std::string_view value = arg.substr(option->name.size() + 1);
-    if (const Refusal refused = option->take(value, line))
+    const std::string_view value = missingValue || optarg == nullptr ? std::string_view{} : optarg;
+    if (const Refusal refused = option.take(value, line))
       return Invalid(name + ": " + *refused + (value.empty() ? "" : ", not '" + std::string(value) + "'"));
   }
+  if (optind < argc) return Invalid("unknown argument '" + std::string(argv[optind]) + "'");
   if (help) line.action = CommandLine::Action::Help;
   else if (version) line.action = CommandLine::Action::Version;
+  if (line.action != CommandLine::Action::Run) return line;
+  // One pass has one sample per interval: nothing to estimate, no spread.
+  for (const std::string_view needsPasses : {"--estimate", "--unstable"}) {
+    const auto at = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
+                                 [&](const ValueOption& o) { return o.name == needsPasses; });
+    if (seen[at - kValueOptions] && line.repeat < 2)
+      return Invalid(std::string(needsPasses) +
+                     " needs --repeat=K with K of 2 or more: a single pass has one time per interval");
+  }
   return line;
 }
 

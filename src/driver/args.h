@@ -1,6 +1,6 @@
 // The command line: --coprocessor=none|8087|80287|80387, --repeat=K,
 // --clock=wall|cpu, --estimate=min|median, --unstable=X, --trials=N,
-// --json=FILE, --help, --version.
+// --json=FILE, -h/--help, --version, read by getopt_long.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "driver/build_info.h"
+#include "probe/probe.h"
+
 #ifndef VELKORIN_COMPILER
 #define VELKORIN_COMPILER "unknown"
 #endif
@@ -51,6 +54,17 @@ std::string UtcTimestamp(std::time_t t) {
   return text;
 }
 
+void SetBuildContext(RunContext& context) {
+#if defined(__x86_64__)
+  context.architecture = "x86-64";
+#elif defined(__i386__)
+  context.architecture = "i386";
+#endif
+  context.buildType = VELKORIN_BUILD_TYPE;
+  context.compilerFlags = VELKORIN_CXX_FLAGS;
+  context.source = VELKORIN_SOURCE;
+}
+
 RunContext GatherContext() {
   RunContext context;
   context.startTime = UtcTimestamp(std::time(nullptr));
@@ -62,6 +76,10 @@ RunContext GatherContext() {
   utsname names{};
   if (uname(&names) == 0) context.kernel = names.release;
   context.compiler = VELKORIN_COMPILER;
+  // A few milliseconds, before the start-up and every timed interval.
+  const probe::QuickVerdict x87 = probe::QuickCheck();
+  context.x87 = {x87.verdict, x87.lines};
+  SetBuildContext(context);
   return context;
 }
 

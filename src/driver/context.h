@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace driver {
 
@@ -14,12 +15,28 @@ struct CpuInfo {
   std::optional<std::string> microcode;  // its "microcode", as written there
 };
 
+// kestral-probe's per-instruction part against the built-in recording:
+// whether this x87 computes the recorded bits.
+struct X87Verdict {
+  std::string verdict;             // "same bits", "differs" or "no recording"
+  std::vector<std::string> lines;  // the instructions and behaviours that did not agree
+};
+
 struct RunContext {
   std::string startTime;  // UTC, ISO 8601 to the second
   CpuInfo cpu;
   std::string kernel;    // uname release; empty if unknown
   std::string compiler;  // compiler id and version of this build
+  X87Verdict x87;
+  // The build; empty where unknown, and then left out of the result file.
+  std::string architecture;   // "x86-64" or "i386"
+  std::string buildType;      // CMake's build type
+  std::string compilerFlags;  // the C++ flags of that build type
+  std::string source;         // git describe of the checkout at configure time, else the version
 };
+
+// What this build is: the architecture, build type, flags and source.
+void SetBuildContext(RunContext& context);
 
 // The context of a run starting now.
 RunContext GatherContext();

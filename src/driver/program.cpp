@@ -1,6 +1,7 @@
 #include "driver/program.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,10 +55,26 @@ void Warn(const std::string& warning) {
   (void)platform::WriteThrough(2, warning.data(), warning.size());
 }
 
+// A result file that could not be written at the end is a usage error before
+// anything runs: the run would be lost with it.
+CommandLine CheckResultFile(const CommandLine& line) {
+#ifdef VELKORIN_JSON
+  if (line.json.empty()) return line;
+  const int err = CheckWritableWhole(line.json);
+  if (err == 0) return line;
+  CommandLine refused;
+  refused.action = CommandLine::Action::Invalid;
+  refused.error = "--json: cannot create '" + line.json + "': " + std::strerror(err);
+  return refused;
+#else
+  return line;
+#endif
+}
+
 }  // namespace
 
 int ProgramMain(int argc, const char* const argv[]) {
-  const CommandLine line = ParseCommandLine(argc, argv);
+  const CommandLine line = CheckResultFile(ParseCommandLine(argc, argv));
   if (line.action != CommandLine::Action::Run) return ReportCommandLine(line, stdout, stderr);
   if (line.coprocessor >= 0) kestral::SetDetectionOverride(line.coprocessor);
   const bool result = !line.json.empty();

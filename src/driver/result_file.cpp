@@ -71,6 +71,18 @@ int CreateBeside(const std::string& path) {
 
 }  // namespace
 
+int CheckWritableWhole(const std::string& path) {
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+    return S_ISDIR(existing.st_mode) ? EISDIR : EACCES;
+  const int fd = CreateBeside(path);
+  if (fd < 0) return errno;
+  ::close(fd);
+  ::unlink(pending.path.c_str());
+  pending.path.clear();
+  return 0;
+}
+
 void WriteFileWhole(const std::string& path, std::string_view text) {
   // Only a regular file is replaced: renaming over a directory fails anyway,
   // and over a device (--json=/dev/null) would put a plain file in its place.

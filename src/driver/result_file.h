@@ -17,4 +17,10 @@ namespace driver {
 // runtime's error report and the DOS error number for it.
 void WriteFileWhole(const std::string& path, std::string_view text);
 
+// Whether WriteFileWhole could put a file at `path` now: 0, or the errno of
+// what would fail (the directory missing or not writable, `path` a
+// directory). Creates a file beside `path` and removes it again; `path`
+// itself is left as it is.
+int CheckWritableWhole(const std::string& path);
+
 }  // namespace driver

@@ -67,7 +67,18 @@ std::string ResultJson(const ResultHeader& header, const Measurements& m, platfo
       {"start_time", c.startTime},
       {"estimate", header.estimate == Estimate::Median ? "median" : "min"},
       {"unstable_limit", header.unstableLimit},
+      {"x87_probe", {{"verdict", c.x87.verdict}, {"differing", c.x87.lines}}},
   };
+  // The build's fields, where known; a reader of format 2 ignores what it
+  // does not look for, so they need no new version.
+  const std::pair<const char*, const std::string*> build[] = {
+      {"architecture", &c.architecture},
+      {"build_type", &c.buildType},
+      {"compiler_flags", &c.compilerFlags},
+      {"source", &c.source},
+  };
+  for (const auto& [name, value] : build)
+    if (!value->empty()) doc["context"][name] = *value;
   doc["calibrations"] = Json::array({
       {{"name", "base"}, {"seconds", static_cast<double>(Real48ToExtended(baseTime))}, {"samples", Samples(m.base)}},
       {{"name", "hyperbolic"},

@@ -90,12 +90,13 @@ void Poly() {
 }
 
 // One timed interval. It holds only the loop: the draws, the call and the
-// stores. The seconds are formed once StopTime has been read.
+// stores. The seconds are formed once StopTime has been read. Between the
+// two reads a stop signal ends the run at once.
 template <void (*Loop)()>
 Timed TimeLoop() {
-  StartTime = timer::ReadTimer();
+  StartTime = timer::ReadTimerAtLoopStart();
   Loop();
-  StopTime = timer::ReadTimer();
+  StopTime = timer::ReadTimerAtLoopEnd();
   return {ElapsedSeconds(), StartTime, StopTime};
 }
 

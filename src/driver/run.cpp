@@ -3,6 +3,7 @@
 #include "driver/globals.h"
 #include "driver/rows.h"
 #include "driver/samples.h"
+#include "platform/console.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
@@ -15,6 +16,8 @@ namespace {
 using platform::Fixed;
 using platform::Real48ToExtended;
 
+constexpr const char* kPrompt = "Input number of trials: ";
+
 platform::ExitProcedure SavedExitProc = nullptr;
 
 std::optional<std::int32_t> scriptedTrials;
@@ -25,8 +28,10 @@ std::int32_t TrialCountAnswer() {
     platform::WriteLn(platform::Output, Fixed{static_cast<long double>(*scriptedTrials), 0, 0});
     return *scriptedTrials;
   }
+  platform::ShowAgainWhenContinued(kPrompt);
   const std::int32_t count = platform::ReadInt32(platform::Input);
   platform::ReadLn(platform::Input);
+  platform::ShowAgainWhenContinued({});
   return count;
 }
 
@@ -75,7 +80,7 @@ void FinishRowReport() {
 }
 
 void Run(Progress* progress) {
-  platform::Write(platform::Output, "Input number of trials: ");
+  platform::Write(platform::Output, kPrompt);
   TrialCount = TrialCountAnswer();
   platform::IOCheck();
   platform::Randomize();

@@ -43,17 +43,22 @@ std::optional<std::vector<RowVerdict>> Verdicts(const Measurements& m, double li
 std::string UnstableWarning(const std::vector<RowVerdict>& verdicts, double limit) {
   std::string names;
   std::size_t unstable = 0;
+  bool infinite = false;
   for (std::size_t r = 0; r < verdicts.size(); ++r) {
     if (verdicts[r].stable) continue;
+    infinite = infinite || std::isinf(verdicts[r].spread);
     names += (unstable++ == 0 ? "" : ", ") + RowName(r) + " " + platform::FormatFixed(verdicts[r].spread, 0, 2);
   }
   if (unstable == 0) return {};
   // The limit as a percentage, as few digits as it needs: 1.10 is "10%".
   char percent[32];
   std::snprintf(percent, sizeof percent, "%.6g", (limit - 1) * 100);
+  // No remedy is offered: on the machine measured in the reproducibility
+  // study neither a larger N nor more passes held such rows to the limit.
   return "velkorin: " + std::to_string(unstable) + " of " + std::to_string(verdicts.size()) +
-         " rows varied by more than " + percent + "% between passes: " + names +
-         "; their ratios may not repeat (try a larger N or --repeat)\n";
+         " rows varied by more than " + percent + "% between passes: " + names + "; their ratios may not repeat" +
+         (infinite ? " (INF: a pass timed the library or the reference loop no longer than its calibration)" : "") +
+         "; see doc/reproducibility.md\n";
 }
 
 }  // namespace driver

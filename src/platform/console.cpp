@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
+#include <string>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/osio.h"
 #include "platform/runtime.h"
+#include "platform/stoppable.h"
 #include "platform/stopwait.h"
 
 namespace platform {
@@ -25,11 +27,13 @@ struct Console {
   bool stdoutTerminal = false;
   bool saved = false;
   termios savedAttributes{};
-  termios keyAttributes{};                 // the key mode: one byte at a time, no echo
-  termios lineAttributes{};                // what the key mode replaced
-  volatile std::sig_atomic_t keyMode = 0;  // waiting for a key in the key mode
-  volatile std::sig_atomic_t pending = 0;  // signal number, 0 for none
-  volatile std::sig_atomic_t acting = 0;   // CheckBreak has begun ending the program
+  termios keyAttributes{};                   // the key mode: one byte at a time, no echo
+  termios lineAttributes{};                  // what the key mode replaced
+  volatile std::sig_atomic_t keyMode = 0;    // waiting for a key in the key mode
+  volatile std::sig_atomic_t pending = 0;    // signal number, 0 for none
+  volatile std::sig_atomic_t acting = 0;     // CheckBreak has begun ending the program
+  volatile std::sig_atomic_t continued = 0;  // SIGCONT since the text to show again was set
+  std::string showAgain;                     // written again after SIGCONT during a read; the handlers never touch it
 };
 
 Console& State() {
@@ -51,7 +55,10 @@ int ExitCodeFor(int signo) { return signo == SIGINT || signo == SIGQUIT ? kExitB
 // Records the signal for the next console input or output, and wakes a wait
 // that may be under way or about to begin. A signal arriving while one is
 // still pending, or while the program is already on its way out, means the
-// program is not getting there: end it here.
+// program is not getting there: end it here. Inside a stretch that holds no
+// runtime state (a timed loop, stoppable.h) there is no next output to wait
+// for: the stop runs here, with the stop signals let through again, so that
+// a second one still ends the program at once.
 void OnBreakSignal(int signo) {
   Console& c = State();
   if (c.pending != 0 || c.acting != 0) {
@@ -60,6 +67,13 @@ void OnBreakSignal(int signo) {
   }
   c.pending = signo;
   NotifyStopPipe();
+  if (InStoppableStretch()) {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int s : kBreakSignals) sigaddset(&stops, s);
+    sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+    CheckBreak();
+  }
 }
 
 // A stop that ended a wait or interrupted a call ends the program. One that
@@ -114,6 +128,7 @@ void OnTerminalStop(int) {
 void OnContinue(int) {
   const int err = errno;
   Console& c = State();
+  c.continued = 1;
   if (c.keyMode != 0 && InForeground()) tcsetattr(0, TCSANOW, &c.keyAttributes);
   errno = err;
 }
@@ -244,6 +259,12 @@ bool StdoutIsTerminal() {
   return State().stdoutTerminal;
 }
 
+void ShowAgainWhenContinued(std::string_view text) {
+  Console& c = State();
+  c.showAgain = text;
+  c.continued = 0;
+}
+
 void FlushKeyboard() {
   if (StdinIsTerminal()) tcflush(0, TCIFLUSH);
 }
@@ -288,8 +309,19 @@ ssize_t WriteThrough(int fd, const void* buf, std::size_t n) {
   return static_cast<ssize_t>(done);
 }
 
+// After `fg` at a prompt the shell's lines stand below it: the prompt again,
+// where the cursor now is. A failed write changes nothing for the read.
+void ShowAgainIfContinued(int fd) {
+  Console& c = State();
+  if (c.continued == 0) return;
+  c.continued = 0;
+  if (fd != 0 || c.showAgain.empty() || !StdinIsTerminal() || !StdoutIsTerminal() || !InForeground()) return;
+  (void)WriteThrough(1, c.showAgain.data(), c.showAgain.size());
+}
+
 ssize_t ReadThrough(int fd, void* buf, std::size_t n) {
   for (;;) {
+    ShowAgainIfContinued(fd);
     if (!ReadStopsInTheBackground(fd) && !AwaitReady(fd, POLLIN)) continue;
     errno = 0;
     const ssize_t r = CurrentIo().read(fd, buf, n);

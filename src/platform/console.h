@@ -14,9 +14,12 @@
 // terminal its attributes back before the program stops; SIGCONT puts the key
 // mode back, so after `fg` one key, unechoed, is still all that is wanted. A
 // run in the background stops on terminal access as any program does.
+// Continued while it waits for a line typed at the terminal (the prompt),
+// the program writes the prompt again, since the shell has written below it.
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 #include <sys/types.h>
 
 namespace platform {
@@ -29,7 +32,13 @@ bool StdinIsTerminal();
 bool StdoutIsTerminal();
 
 void FlushKeyboard();  // discards pending terminal input; nothing for a pipe or file
-int ReadKey();         // one key without echo; -1 at end of input
+
+// The text that stands before the input awaited from now on, written again
+// at the cursor if the program is continued (SIGCONT) while it waits for that
+// input with standard input and output a terminal and the program in its
+// foreground; empty for none. The text is written as it is: plain ASCII.
+void ShowAgainWhenContinued(std::string_view text);
+int ReadKey();  // one key without echo; -1 at end of input
 
 // Writes all `n` bytes through the OS-call table, each write once `fd` has
 // room. A stop signal that comes while it waits, or a write that a stop

@@ -22,20 +22,28 @@ std::uint8_t High(std::uint16_t word) { return static_cast<std::uint8_t>(word >>
 std::uint8_t Low(std::uint16_t word) { return static_cast<std::uint8_t>(word & 0xFF); }
 void SetLow(std::uint16_t& word, std::uint8_t value) { word = MakeWord(High(word), value); }
 
+// Set once the terminal has been erased for the screen.
+bool terminalTaken = false;
+
 // The cursor on the screen is the terminal's: ESC [ row ; column H, both
-// counted from 1. Redirected output has no cursor to move: the move shapes
-// the lines that the text is read as.
+// counted from 1. The first move erases the whole terminal (ESC [ 2 J), so
+// that the screen's clear, which covers 80 by 24 cells, leaves nothing of
+// what stood there before, beside it or below it. Output read as lines
+// (redirected, or a terminal too small for the screen) has no cursor to
+// move: the move shapes the lines that the text is read as.
 void SetCursor(std::uint8_t page, std::uint8_t row, std::uint8_t column) {
   if (page != 0) return;
-  if (!StdoutIsTerminal()) {
+  if (Output.asLines || !StdoutIsTerminal()) {
     MoveCursor(Output, row, column);
     if (const int error = IOResult(); error != 0) RunError(error);
     return;
   }
   // The move must land after the text written before it.
   EndStatement(Output);
-  char sequence[16];
-  const int length = std::snprintf(sequence, sizeof sequence, "\x1b[%u;%uH", row + 1u, column + 1u);
+  char sequence[24];
+  const int length = std::snprintf(sequence, sizeof sequence, "%s\x1b[%u;%uH", terminalTaken ? "" : "\x1b[2J", row + 1u,
+                                   column + 1u);
+  terminalTaken = true;
   const ssize_t written = WriteThrough(1, sequence, static_cast<std::size_t>(length));
   if (written == length) return;
   // A short write means the OS took nothing more: the runtime's disk write error.

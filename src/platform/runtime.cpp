@@ -3,10 +3,12 @@
 
 #include <csignal>
 #include <cstdint>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "platform/console.h"
 #include "platform/real48.h"
+#include "platform/stoppable.h"
 #include "platform/textfile.h"
 
 // Start of the program image (GNU ld and lld define it): error addresses are
@@ -23,6 +25,10 @@ namespace {
 constexpr int kErrorInvalidOperation = 207;
 constexpr int kErrorFloatingUnderflow = 206;
 constexpr int kErrorArithmeticOverflow = 215;
+
+// The least terminal that takes the screen as it is laid out.
+constexpr unsigned kScreenColumns = 80;
+constexpr unsigned kScreenRows = 24;
 
 struct ExitState {
   int code = 0;
@@ -68,6 +74,10 @@ void WriteErrorReport(int code, std::uintptr_t address) {
 // re-enters here with the head already taken off, so the inner call simply
 // walks the rest of the chain; the outer frame never resumes.
 [[noreturn]] void Terminate() {
+  // The way out leaves a timed loop for good (a fault in it, or the stop
+  // that its handler runs): a stop signal from here on waits for the exit
+  // chain's next output like any other, and never cuts one of its steps short.
+  LeaveStoppableStretch();
   ExitState& state = State();
   if (!state.finishing) {
     while (ExitProc != nullptr) {
@@ -121,6 +131,16 @@ void OnFloatingPointException(int, siginfo_t* info, void*) {
   RunErrorAt(ErrorOfFloatingPointException(info->si_code), info->si_addr);
 }
 
+// A terminal narrower than the screen's 80 columns or shorter than its 24
+// cleared rows would wrap and scroll the laid-out screen into a jumble: it
+// gets the screen as lines, as a file does. A terminal that gives no size
+// is taken to be large enough.
+bool TooSmallForTheScreen(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+  return size.ws_col < kScreenColumns || size.ws_row < kScreenRows;
+}
+
 }  // namespace
 
 void Halt(int code) {
@@ -151,7 +171,7 @@ void InitRuntime() {
   // at its end. The screen's cursor exists on a terminal only.
   const bool terminal = isatty(1) == 1;
   Output.device = terminal || IsLiveDestination(1);
-  Output.asLines = !terminal;
+  Output.asLines = !terminal || TooSmallForTheScreen(1);
   Output.lines = ScreenLines{};
   Input.handle = 0;
   Input.mode = FileMode::Input;

@@ -28,7 +28,8 @@ inline constexpr int kExitBreak = 255;  // Ctrl-C / Ctrl-Break
 [[noreturn]] void RunErrorAt(int code, const void* address);
 
 // Runtime start-up: standard input and output files (the screen's text read
-// as lines when standard output is not a terminal), terminal state, signal
+// as lines when standard output is not a terminal, or is one smaller than
+// 80 columns by 24 rows), terminal state, signal
 // handling (Ctrl-C, Ctrl-Z, SIGTERM, SIGHUP, SIGPIPE, SIGFPE). Called once by main.
 void InitRuntime();
 

@@ -2,6 +2,7 @@
 
 #include "platform/pc.h"
 #include "platform/runtime.h"
+#include "platform/stoppable.h"
 
 namespace timer {
 
@@ -71,6 +72,20 @@ TimerValue ReadTimer() {
   platform::EnableInterrupts();
   if ((irr & 0x01) != 0 && low <= 0x00FF) high = static_cast<std::uint16_t>(high + 1);
   return static_cast<TimerValue>(high) << 16 | low;
+}
+
+// The mark stays off the reads themselves: a stop run from the handler
+// restores the timer through the machine, which must not be caught in a
+// read's stretch with its interrupts off (there its time stands still).
+TimerValue ReadTimerAtLoopStart() {
+  const TimerValue start = ReadTimer();
+  platform::EnterStoppableStretch();
+  return start;
+}
+
+TimerValue ReadTimerAtLoopEnd() {
+  platform::LeaveStoppableStretch();
+  return ReadTimer();
 }
 
 void CalibrateTimer() {

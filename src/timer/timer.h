@@ -20,6 +20,14 @@ extern std::int32_t TimerOverhead;
 
 void TimerStartup();  // chains TimerExit, programs channel 0 (mode 2), calibrates
 TimerValue ReadTimer();
+// The two reads around a timed loop: ReadTimer, with the loop marked between
+// them as a stretch that a stop signal ends at once (platform/stoppable.h).
+// The mark goes up after the first read and down before the second: a store
+// and a look for a pending stop, a few nanoseconds against the timer's unit
+// of 838 ns. For the loop's code they are calls like ReadTimer, which leave
+// it as it is.
+TimerValue ReadTimerAtLoopStart();
+TimerValue ReadTimerAtLoopEnd();
 platform::Real48 ElapsedMs(TimerValue start, TimerValue stop);
 
 // Internal steps, visible for tests.

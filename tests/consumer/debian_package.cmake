@@ -112,12 +112,15 @@ foreach(entry IN LISTS packages)
     usr/share/doc/${package}/changelog.gz)
 endforeach()
 # The programs, their manual pages compressed, and the documents as the
-# source tree has them: the README, the developers' guide and doc/.
+# source tree has them: the README, the developers' guide, doc/ and the
+# accuracy page's scripts.
 list(APPEND want_velkorin
   usr/bin/velkorin
   usr/share/man/man1/velkorin.1.gz
   usr/share/doc/velkorin/README.md
-  usr/share/doc/velkorin/CONTRIBUTING.md)
+  usr/share/doc/velkorin/CONTRIBUTING.md
+  usr/share/doc/velkorin/tools/accuracy/run-parallel.sh
+  usr/share/doc/velkorin/tools/accuracy/slurm-float.sh)
 file(GLOB_RECURSE docs RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/doc/*)
 list(TRANSFORM docs PREPEND usr/share/doc/velkorin/)
 list(APPEND want_velkorin ${docs})
@@ -177,6 +180,12 @@ control_field(velkorin_${VERSION}_${ARCHITECTURE}.deb Depends depends)
 if(depends MATCHES "libbenchmark")
   string(APPEND failures "velkorin depends on Google Benchmark: ${depends}\n")
 endif()
+# velkorin-compare runs on Debian's Python and its scipy.
+foreach(dependency IN ITEMS python3 python3-scipy)
+  if(NOT ", ${depends}," MATCHES ", ${dependency}[ ,]")
+    string(APPEND failures "velkorin does not depend on ${dependency}: ${depends}\n")
+  endif()
+endforeach()
 if("kestral-bench" IN_LIST TOOLS)
   control_field(velkorin-bench_${VERSION}_${ARCHITECTURE}.deb Depends bench_depends)
   if(NOT bench_depends MATCHES "libbenchmark")

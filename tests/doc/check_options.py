@@ -4,15 +4,16 @@ same options.
 
     check_options.py README.md doc/velkorin.1 path/to/velkorin
 
-Only the option names are compared (`--repeat`, not `--repeat=K`), so that a
-new option needs one line in each of the three and nothing here. Fails naming
+Only the option names are compared (`--repeat`, not `--repeat=K`; a short
+option such as `-h` by itself), so that a new option needs one line in each
+of the three and nothing here. Fails naming
 every option that one of them lacks.
 """
 import re
 import subprocess
 import sys
 
-OPTION = re.compile(r"--[a-z][a-z0-9-]*")
+OPTION = re.compile(r"--[a-z][a-z0-9-]*|(?<![\w-])-[a-zA-Z](?![\w-])")
 
 
 def table_cells(line):

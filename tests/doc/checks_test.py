@@ -6,6 +6,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_accuracy_map  # noqa: E402
 import check_build_dirs  # noqa: E402
 import check_links  # noqa: E402
 import check_options  # noqa: E402
@@ -18,6 +19,7 @@ README = """# x
 |---|---|
 | `--coprocessor=none\\|8087` | detect |
 | `--repeat=K` | repeat |
+| `-h`, `--help` | help |
 
     velkorin --trials=5   # an example, not the table
 
@@ -38,6 +40,9 @@ in passing.
 .TP
 .BR \-\-clock=wall | cpu
 The clock.
+.TP
+.BR \-h ", " \-\-help
+The usage, not the x87 or the -INF of a row.
 .SH FILES
 .TP
 .B \-\-not\-here
@@ -46,10 +51,14 @@ The clock.
 
 class OptionsTest(unittest.TestCase):
     def test_readme_table_of_its_section_only(self):
-        self.assertEqual(check_options.readme_options(README), {"--coprocessor", "--repeat"})
+        self.assertEqual(check_options.readme_options(README), {"--coprocessor", "--repeat", "-h", "--help"})
 
     def test_manual_tags_of_options_only(self):
-        self.assertEqual(check_options.manual_options(MANUAL), {"--coprocessor", "--clock"})
+        self.assertEqual(check_options.manual_options(MANUAL), {"--coprocessor", "--clock", "-h", "--help"})
+
+    def test_help_names_short_and_long_options(self):
+        text = "usage: velkorin [--repeat=K]\n       velkorin -h | --help\n  -h, --help  x87, 80287, -INF\n"
+        self.assertEqual(check_options.help_options(text), {"--repeat", "-h", "--help"})
 
     def test_missing_names_the_source_and_the_option(self):
         cases = [
@@ -178,6 +187,64 @@ class BuildDirsTest(unittest.TestCase):
         faults = self.faults(QUICK_START.replace("README", "page"), readme="    cmake -S . -B build -G Ninja\n")
         self.assertEqual(faults, ["doc/page.md:3: build with CMake's default generator, "
                                   "but README.md:1 configures it with the generator Ninja"])
+
+
+class AccuracyMapTest(unittest.TestCase):
+    """A two-key map (both signs' zero and binade 0 of one function) and a page
+    about it; each fault the check is for, in one edited copy."""
+
+    CSV = {("SIN", "80387"): {
+        ("+", "zero"): {"count": "1", "max_ulp": "0", "max_ulp_ext": "0", "nonfinite": "0", "worst_argument": "-"},
+        ("+", "0"): {"count": "10", "max_ulp": "0.5", "max_ulp_ext": "0.75", "nonfinite": "0",
+                     "worst_argument": "0x1.8p+0", "binade": "0"},
+        ("+", "1"): {"count": "10", "max_ulp": "7", "max_ulp_ext": "9", "nonfinite": "0",
+                     "worst_argument": "0x1.8p+1", "binade": "1"},
+    }}
+    PAGE = """<!-- map: domain x -->
+
+### SIN
+
+| path | sign | binades | arguments | max ulp | max ulp (ext) | non-finite | worst argument | what it gives |
+|---|---|---|---|---|---|---|---|---|
+| 80387 | + | zero, 0 | 11 | 0.500 | 0.750 | 0 | `0x1.8p+0` | accurate |
+| 80387 | + | 1 | 10 | 7.000 | 9.000 | 0 | `0x1.8p+1` | larger errors |
+
+<!-- end of map -->
+"""
+
+    def errors(self, page):
+        errors = []
+        check_accuracy_map.check(page, {"domain": self.CSV}, errors)
+        return errors
+
+    def test_faults(self):
+        cases = [
+            ("as made", lambda p: p, None),
+            ("a stale figure", lambda p: p.replace("| 7.000 |", "| 6.000 |"), "max ulp is 6.000"),
+            ("a stale count", lambda p: p.replace("| 11 |", "| 12 |"), "arguments is 12"),
+            ("another worst argument", lambda p: p.replace("`0x1.8p+1`", "`0x1p+1`"), "worst argument"),
+            ("accurate where it is not", lambda p: p.replace("larger errors", "accurate"), "called accurate"),
+            ("a key left out", lambda p: p.replace("| zero, 0 | 11 |", "| 0 | 10 |"), "not on the page"),
+            ("a key twice", lambda p: p.replace("| 1 | 10 |", "| 0 to 1 | 20 |"), "covered twice"),
+            ("a key not in the map", lambda p: p.replace("| 1 | 10 |", "| 1 to 2 | 10 |"), "not in the CSV"),
+        ]
+        for name, edit, want in cases:
+            with self.subTest(name):
+                errors = self.errors(edit(self.PAGE))
+                if want is None:
+                    self.assertEqual(errors, [])
+                else:
+                    self.assertTrue(any(want in e for e in errors), errors)
+
+    def test_labels(self):
+        self.assertEqual(check_accuracy_map.keys_of_label("zero, -2 to 0"), ["zero", "-2", "-1", "0"])
+        self.assertEqual(check_accuracy_map.keys_of_label("1023, inf, nan"), ["1023", "inf", "nan"])
+        self.assertRaises(ValueError, check_accuracy_map.keys_of_label, "1 - 3")
+
+    def test_format_of_figures(self):
+        for v, want in [(0.0, "0.000"), (0.5004, "0.500"), (99.9999, "100.000"), (123456.0, "1.23e+05"),
+                        (float("inf"), "inf")]:
+            self.assertEqual(check_accuracy_map.format_ulps(v), want)
 
 
 if __name__ == "__main__":

@@ -65,7 +65,14 @@ TEST(CommandLine, Parse) {
       {{"--coprocessor="}, Action::Invalid, -1},
       {{"--coprocessor"}, Action::Invalid, -1},
       {{"--help", "extra"}, Action::Invalid, -1},
-      {{"-h"}, Action::Invalid, -1},
+      {{"-h"}, Action::Help, -1},
+      {{"-h", "--trials=3"}, Action::Help, -1, 1, ClockKind::Wall, 3},
+      {{"-x"}, Action::Invalid, -1},
+      {{"-hx"}, Action::Invalid, -1},
+      {{"--"}, Action::Run, -1},
+      {{"--repeat=2", "--"}, Action::Run, -1, 2},
+      {{"--", "--repeat=2"}, Action::Invalid, -1},
+      {{"-"}, Action::Invalid, -1},
       {{""}, Action::Invalid, -1},
 
       {{"--repeat=1"}, Action::Run, -1, 1},
@@ -94,12 +101,47 @@ TEST(CommandLine, Parse) {
        kWithJson},
       {{"--trials=7", "--help"}, Action::Help, -1, 1, ClockKind::Wall, 7},
 
-      {{"--estimate=min"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min},
-      {{"--estimate=median"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Median},
-      {{"--unstable=1.05"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min, 1.05},
-      {{"--unstable=2"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min, 2.0},
-      {{"--unstable=1.0000001"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min, 1.0000001},
-      {{"--unstable=1e3"}, Action::Run, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Min, 1000.0},
+      {{"--repeat=2", "--estimate=min"}, Action::Run, -1, 2, ClockKind::Wall, {}, "", false, Estimate::Min},
+      {{"--estimate=median", "--repeat=2"}, Action::Run, -1, 2, ClockKind::Wall, {}, "", false, Estimate::Median},
+      {{"--repeat=2", "--unstable=1.05"}, Action::Run, -1, 2, ClockKind::Wall, {}, "", false, Estimate::Min, 1.05},
+      {{"--repeat=2", "--unstable=2"}, Action::Run, -1, 2, ClockKind::Wall, {}, "", false, Estimate::Min, 2.0},
+      {{"--repeat=2", "--unstable=1.0000001"},
+       Action::Run,
+       -1,
+       2,
+       ClockKind::Wall,
+       {},
+       "",
+       false,
+       Estimate::Min,
+       1.0000001},
+      {{"--repeat=2", "--unstable=1e3"}, Action::Run, -1, 2, ClockKind::Wall, {}, "", false, Estimate::Min, 1000.0},
+      {{"--estimate=median", "--help"}, Action::Help, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Median},
+
+      // getopt_long's forms: the value as the next argument, a unique
+      // prefix in either form, and a value that looks like an option.
+      {{"--repeat", "3"}, Action::Run, -1, 3},
+      {{"--rep=3"}, Action::Run, -1, 3},
+      {{"--r", "4"}, Action::Run, -1, 4},
+      {{"--coprocessor", "8087"}, Action::Run, 1},
+      {{"--co=80287"}, Action::Run, 2},
+      {{"--cl", "cpu"}, Action::Run, -1, 1, ClockKind::Cpu},
+      {{"--trials", "-3"}, Action::Run, -1, 1, ClockKind::Wall, -3},
+      {{"--tr=9"}, Action::Run, -1, 1, ClockKind::Wall, 9},
+      {{"--json", "--repeat=2"}, Action::Run, -1, 1, ClockKind::Wall, {}, "--repeat=2", kWithJson},
+      {{"--js", "r.json"}, Action::Run, -1, 1, ClockKind::Wall, {}, "r.json", kWithJson},
+      {{"--repeat", "2", "--est", "median", "--unst", "1.3"},
+       Action::Run,
+       -1,
+       2,
+       ClockKind::Wall,
+       {},
+       "",
+       false,
+       Estimate::Median,
+       1.3},
+      {{"--he"}, Action::Help, -1},
+      {{"--vers"}, Action::Version, -1},
       {{"--repeat=5", "--estimate=median", "--unstable=1.2", "--clock=cpu"},
        Action::Run,
        -1,
@@ -191,6 +233,14 @@ TEST(CommandLine, UsageErrorsNameTheOption) {
       {{"--unstable=nan"}, "--unstable"},
       {{"--unstable"}, "--unstable"},
       {{"--unstable=1.2", "--unstable=1.2"}, "--unstable"},
+      {{"--repeat", "x"}, "--repeat"},
+      {{"--rep=3", "--repeat", "3"}, "--repeat"},
+      {{"--json"}, "--json"},
+      {{"--c=8087"}, "--c"},
+      {{"--bogus"}, "--bogus"},
+      {{"--help=x"}, "--help=x"},
+      {{"-x"}, "-x"},
+      {{"extra"}, "'extra'"},
   };
   for (const auto& c : cases) {
     std::vector<const char*> argv{"velkorin"};
@@ -205,6 +255,36 @@ TEST(CommandLine, UsageErrorsNameTheOption) {
     EXPECT_EQ(first.rfind("velkorin: ", 0), 0u) << err;
     EXPECT_NE(first.find(c.named), std::string::npos) << err;
     EXPECT_NE(err.find("usage: velkorin"), std::string::npos) << err;
+  }
+}
+
+// The whole first line of the errors that getopt_long's conventions bring.
+TEST(CommandLine, RefusalsSayWhy) {
+  const struct {
+    std::vector<const char*> args;
+    const char* message;
+  } cases[] = {
+      {{"--c=8087"}, "velkorin: '--c' is ambiguous: it begins --coprocessor, --clock"},
+      {{"--c"}, "velkorin: '--c' is ambiguous: it begins --coprocessor, --clock"},
+      {{"--help=x"}, "velkorin: unknown argument '--help=x'"},
+      {{"--repeat=3", "stray"}, "velkorin: unknown argument 'stray'"},
+      {{"--", "--repeat=3"}, "velkorin: unknown argument '--repeat=3'"},
+      {{"-hq"}, "velkorin: unknown argument '-hq'"},
+      {{"-repeat=3"}, "velkorin: unknown argument '-repeat=3'"},
+      {{"--trials=3", "-x"}, "velkorin: unknown argument '-x'"},
+      {{"--repeat"}, "velkorin: --repeat: K must be an integer from 1 to 1000"},
+      {{"--estimate=median"},
+       "velkorin: --estimate needs --repeat=K with K of 2 or more: a single pass has one time per interval"},
+      {{"--repeat=1", "--unstable=1.2"},
+       "velkorin: --unstable needs --repeat=K with K of 2 or more: a single pass has one time per interval"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv{"velkorin"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const driver::CommandLine line = driver::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    ASSERT_EQ(line.action, Action::Invalid) << c.message;
+    const std::string err = ErrorText(line);
+    EXPECT_EQ(err.substr(0, err.find('\n')), c.message);
   }
 }
 

@@ -247,6 +247,7 @@ TEST_F(GoldenRun, RepeatedReportAndResultDocument) {
   header.context.cpu.model = "fixed";
   header.context.kernel = "fixed";
   header.context.compiler = "fixed";
+  header.context.x87 = {"same bits", {}};
   header.trials = driver::TrialCount;
   // The program's version is the build's, not the arithmetic's.
   const std::string json = std::regex_replace(

@@ -12,7 +12,10 @@
 // it answers only what it has seen asked.
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include <algorithm>
 #include <cstring>
@@ -248,6 +251,96 @@ TEST_F(TwoPipes, EachQuestionArrivesBeforeItsAnswerIsWanted) {
   const std::string report = ReadFile(Report());
   ExpectReportForm(report);
   EXPECT_EQ(screen, box + kPrompt + Replace(report, "\r\n", "\n"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace harness;
+
+// The screen on terminals of several sizes: the whole program in a forked
+// child on the stepping clock (the same figures every run), standard input
+// and output the terminal, one key typed at the box and the count at the
+// prompt. From 80 by 24 up the screen is laid out with cursor moves, the
+// whole terminal erased once first; a terminal smaller either way gets the
+// very lines a pipe gets, and the keyboard still takes one key unechoed.
+class TerminalSizes : public WorkDir {
+ protected:
+  // The program's output through the terminal of `columns` x `rows`.
+  std::string OnTerminal(unsigned short columns, unsigned short rows) {
+    int master = -1, slave = -1;
+    winsize size{rows, columns, 0, 0};
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return "openpty failed";
+    support::SteppingClock clock;
+    const pid_t pid = support::ForkProgram(dir_, {}, platform::PosixIo(), clock, [&] {
+      setsid();
+      ioctl(slave, TIOCSCTTY, 0);
+      dup2(slave, 0);
+      dup2(slave, 1);
+      close(master);
+    });
+    close(slave);
+    std::string shown;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    // The key once the key mode is on (before it, the flush would take it).
+    termios t{};
+    Pump({{master, &shown}}, deadline, [&] {
+      return shown.find("\u255D") != std::string::npos && tcgetattr(master, &t) == 0 && (t.c_lflag & ICANON) == 0;
+    });
+    (void)!write(master, "k", 1);
+    Pump({{master, &shown}}, deadline, [&] { return shown.find(kPrompt) != std::string::npos; });
+    (void)!write(master, "3\r", 2);
+    Pump({{master, &shown}}, deadline, [&] { return shown.find("ATANH:") != std::string::npos; });
+    Pump({{master, &shown}}, Clock::now() + std::chrono::milliseconds(100), [] { return false; });
+    EXPECT_EQ(Reap(pid, deadline), 0);
+    close(master);
+    return shown;
+  }
+
+  // The same run with standard output a pipe and the key and count piped in.
+  std::string OnPipe() {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return "pipe failed";
+    (void)!write(in[1], "k\n3\n", 4);
+    close(in[1]);
+    support::SteppingClock clock;
+    const pid_t pid = support::ForkProgram(dir_, {}, platform::PosixIo(), clock, [&] {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      close(out[0]);
+    });
+    close(in[0]);
+    close(out[1]);
+    std::string shown;
+    Pump({{out[0], &shown}}, Clock::now() + std::chrono::seconds(30), [] { return false; });
+    EXPECT_EQ(Reap(pid, Clock::now() + std::chrono::seconds(30)), 0);
+    close(out[0]);
+    return shown;
+  }
+};
+
+TEST_F(TerminalSizes, FullScreenFrom80By24AndLinesBelow) {
+  // What a pipe gets, with the count the terminal echoed after the prompt.
+  const std::string lines = Replace(OnPipe(), kPrompt, std::string(kPrompt) + "3\n");
+  ASSERT_NE(lines.find("ATANH:"), std::string::npos) << lines;
+  const struct {
+    unsigned short columns, rows;
+    bool fullScreen;
+  } sizes[] = {{80, 24, true}, {100, 35, true}, {132, 50, true}, {79, 24, false}, {80, 23, false}, {60, 20, false}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(std::to_string(s.columns) + "x" + std::to_string(s.rows));
+    const std::string shown = OnTerminal(s.columns, s.rows);
+    if (s.fullScreen) {
+      // Erased whole once, before the first cursor move; then laid out.
+      EXPECT_EQ(shown.rfind("\x1b[2J\x1b[1;1H ", 0), 0u) << shown.substr(0, 40);
+      EXPECT_EQ(shown.find("\x1b[2J", 1), std::string::npos);
+      EXPECT_NE(shown.find("\x1b[4;14H\u2554"), std::string::npos);
+    } else {
+      EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown.substr(0, 200);
+      EXPECT_EQ(Replace(shown, "\r\n", "\n"), lines);
+    }
+  }
 }
 
 }  // namespace

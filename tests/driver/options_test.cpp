@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/build_info.h"
 #include "driver/harness.h"
 #include "platform/numfmt.h"
 
@@ -270,7 +271,8 @@ std::vector<std::pair<std::string, std::string>> WarnedRows(const std::string& e
   std::vector<std::pair<std::string, std::string>> rows;
   const std::regex line(
       "velkorin: ([0-9]+) of 28 rows varied by more than ([0-9.]+)% between passes: (.*); their "
-      "ratios may not repeat \\(try a larger N or --repeat\\)\n");
+      "ratios may not repeat( \\(INF: a pass timed the library or the reference loop no longer than its "
+      "calibration\\))?; see doc/reproducibility\\.md\n");
   std::smatch m;
   if (!std::regex_match(err, m, line)) {
     EXPECT_EQ(err, "");
@@ -278,6 +280,8 @@ std::vector<std::pair<std::string, std::string>> WarnedRows(const std::string& e
   }
   const std::regex item("([A-Za-z0-9]+) ([0-9]+\\.[0-9]{2}|INF)(, )?");
   const std::string list = m[3];
+  // INF is explained exactly when a row has it.
+  EXPECT_EQ(m[4].matched, list.find("INF") != std::string::npos) << err;
   for (auto it = std::sregex_iterator(list.begin(), list.end(), item); it != std::sregex_iterator(); ++it)
     rows.emplace_back((*it)[1], (*it)[2]);
   EXPECT_EQ(std::to_string(rows.size()), m[1].str()) << err;
@@ -344,6 +348,17 @@ TEST_F(Options, ResultFileAgreesWithTheReport) {
         << ctx["start_time"];
     EXPECT_EQ(ctx["estimate"], c.estimate);
     EXPECT_EQ(ctx["unstable_limit"], c.limit);
+    // The build's fields, as this very build's configuration gave them.
+    EXPECT_EQ(ctx["architecture"], sizeof(void*) == 8 ? "x86-64" : "i386");
+    EXPECT_EQ(ctx["build_type"], VELKORIN_BUILD_TYPE);
+    EXPECT_EQ(ctx["compiler_flags"], VELKORIN_CXX_FLAGS);
+    EXPECT_EQ(ctx["source"], VELKORIN_SOURCE);
+    EXPECT_TRUE(std::regex_match(ctx["source"].get<std::string>(),
+                                 std::regex(VELKORIN_VERSION "|([-.A-Za-z0-9]+-g)?[0-9a-f]{7,}(-dirty)?")))
+        << ctx["source"];
+    // The processor the recording was made on computes its bits.
+    EXPECT_EQ(ctx["x87_probe"]["verdict"], "same bits") << ctx["x87_probe"];
+    EXPECT_EQ(ctx["x87_probe"]["differing"].size(), 0u);
 
     ASSERT_EQ(doc["calibrations"].size(), 2u);
     for (const auto& cal : doc["calibrations"]) {

@@ -151,12 +151,6 @@ TEST_F(ResultFile, WrittenWholeOrNotAtAll) {
        {"VELKORIN.DAT", "r.json"}, true},
       {"SIGTERM while written", old, "r.json", Fault::SignalWhileWriting, 128 + SIGTERM, {"VELKORIN.DAT", "r.json"},
        true},
-      {"directory missing", [](const fs::path&) {}, "missing/r.json", Fault::None,
-       platform::DosErrorFromErrno(ENOENT, platform::IoOp::Create), {"VELKORIN.DAT"}, false},
-      {"a directory in its place", [](const fs::path& d) { fs::create_directory(d / "r.json"); }, "r.json",
-       Fault::None, platform::DosErrorFromErrno(EISDIR, platform::IoOp::Create), {"VELKORIN.DAT", "r.json"}, false},
-      {"a fifo in its place", [](const fs::path& d) { mkfifo((d / "r.json").c_str(), 0600); }, "r.json", Fault::None,
-       platform::DosErrorFromErrno(EACCES, platform::IoOp::Create), {"VELKORIN.DAT", "r.json"}, false},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -190,6 +184,58 @@ TEST_F(ResultFile, WrittenWholeOrNotAtAll) {
     }
 #endif
   }
+}
+
+// A result file that cannot be created is found before anything runs: a
+// usage error naming the file and the reason, exit 2, no report file, and
+// nothing left beside the file.
+TEST_F(ResultFile, RefusedBeforeTheRunWhenItCannotBeCreated) {
+  if (!driver::JsonSupported()) GTEST_SKIP() << "built without JSON support";
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> prepare;
+    std::string json;
+    const char* reason;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"directory missing", [](const fs::path&) {}, "missing/r.json", "No such file or directory", {}},
+      {"directory not writable",
+       [](const fs::path& d) {
+         fs::create_directory(d / "ro");
+         fs::permissions(d / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       "ro/r.json",
+       "Permission denied",
+       {"ro"}},
+      {"a directory in its place",
+       [](const fs::path& d) { fs::create_directory(d / "r.json"); },
+       "r.json",
+       "Is a directory",
+       {"r.json"}},
+      {"a fifo in its place",
+       [](const fs::path& d) { mkfifo((d / "r.json").c_str(), 0600); },
+       "r.json",
+       "Permission denied",
+       {"r.json"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : DirEntries(dir_)) {
+      fs::permissions(dir_ / name, fs::perms::owner_all, fs::perm_options::add);
+      fs::remove_all(dir_ / name);
+    }
+    c.prepare(dir_);
+    // Root writes into any directory: that case says nothing then.
+    if (std::string(c.name) == "directory not writable" && access((dir_ / "ro").c_str(), W_OK) == 0) continue;
+    const Outcome o = Run({c.name, c.prepare, c.json, Fault::None, 2, {}, false});
+    EXPECT_EQ(o.code, 2) << o.err;
+    const std::string first = o.err.substr(0, o.err.find('\n'));
+    EXPECT_EQ(first, "velkorin: --json: cannot create '" + c.json + "': " + c.reason) << o.err;
+    EXPECT_NE(o.err.find("usage: velkorin"), std::string::npos) << o.err;
+    EXPECT_EQ(DirEntries(dir_), c.files);
+  }
+  for (const std::string& name : DirEntries(dir_))
+    fs::permissions(dir_ / name, fs::perms::owner_all, fs::perm_options::add);
 }
 
 }  // namespace

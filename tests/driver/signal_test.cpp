@@ -224,6 +224,37 @@ TEST_F(Signals, CtrlZAtTheBoxThenFgTakesOneKey) {
   ExpectReportForm(ReadFile(Report()));
 }
 
+// Ctrl-Z at the prompt, then `fg`: the shell has written its lines below
+// the prompt meanwhile, so the program writes the prompt again, once, and
+// the count typed then runs.
+TEST_F(Signals, CtrlZAtThePromptThenFgShowsThePromptAgain) {
+  PtyRun run(dir_, {}, "", PtyRun::Group::ForegroundJob);
+  ASSERT_GT(run.pid(), 0);
+  ASSERT_TRUE(WaitForBox(run)) << run.out();
+  auto waitUntil = [&](const std::function<bool()>& done) {
+    const auto give = Clock::now() + std::chrono::seconds(10);
+    while (!done() && Clock::now() < give) run.ReadUntil(Clock::now() + std::chrono::milliseconds(5));
+    return done();
+  };
+  ASSERT_TRUE(waitUntil([&] { return !run.AttributesRestored(); })) << "the key mode never began";
+  run.Type("k");
+  const std::string prompt = "Input number of trials: ";
+  ASSERT_TRUE(run.WaitFor(prompt, 10)) << run.out();
+  ASSERT_TRUE(waitUntil([&] { return Sleeping(run.pid()) && run.AttributesRestored(); }))
+      << "never waited for the count in line mode";
+
+  run.Type("\x1a");
+  ASSERT_TRUE(waitUntil([&] { return support::Stopped(run.pid()); })) << "Ctrl-Z did not stop the program";
+  const std::size_t stoppedAt = run.out().size();
+  kill(-run.pid(), SIGCONT);
+  ASSERT_TRUE(waitUntil([&] { return run.out().find(prompt, stoppedAt) != std::string::npos; }))
+      << "no prompt after fg: " << run.out().substr(stoppedAt);
+  EXPECT_EQ(run.out().find(prompt, run.out().find(prompt, stoppedAt) + 1), std::string::npos) << "prompt twice";
+  run.Type("3\r");
+  EXPECT_EQ(run.WaitExit(60), 0) << run.err();
+  ExpectReportForm(ReadFile(Report()));
+}
+
 }  // namespace
 
 namespace {

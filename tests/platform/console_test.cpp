@@ -179,8 +179,9 @@ TEST(ConsolePty, CursorMovesLandInOrderWithTheText) {
   PtyChild child("screen");
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.WaitFor("ready>")) << Printable(child.output());
-  // Rows and columns from 0 on the PC, from 1 on the terminal; page 1 is not shown.
-  EXPECT_EQ(child.output(), "A\x1b[4;8HX\x1b[1;1HYready>") << Printable(child.output());
+  // Rows and columns from 0 on the PC, from 1 on the terminal; page 1 is not
+  // shown; the first move erases the whole terminal, for the screen.
+  EXPECT_EQ(child.output(), "A\x1b[2J\x1b[4;8HX\x1b[1;1HYready>") << Printable(child.output());
 }
 
 // What ends the key read, and how the probe ends: exit code, what it wrote

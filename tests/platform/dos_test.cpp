@@ -224,7 +224,10 @@ void StdoutOnPty() {
   r.ax = 0x0200;
   r.dx = MakeWord(23, 79);
   Intr(0x10, r);
-  const std::vector<std::string> want = {"abc", "\x1b[24;80H"};
+  r.dx = MakeWord(0, 0);
+  Intr(0x10, r);
+  // The first move also erases the whole terminal, the next one does not.
+  const std::vector<std::string> want = {"abc", "\x1b[2J\x1b[24;80H", "\x1b[1;1H"};
   _exit(script.writes == want ? 0 : 1);
 }
 

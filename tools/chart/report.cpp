@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 
-#include "common/xml_escape.h"
+#include "bars.h"
 
 namespace chart {
 
@@ -26,20 +25,6 @@ std::size_t FieldAt(std::string_view s, std::size_t i) {
   while (j < s.size() && IsDigit(s[j])) ++j;
   if (j == digits || j + 3 > s.size() || s[j] != '.' || !IsDigit(s[j + 1]) || !IsDigit(s[j + 2])) return 0;
   return j + 3 - i;
-}
-
-std::string Escape(std::string_view s) { return tools::XmlEscape(s); }
-
-std::string Num(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", v);
-  return buf;
-}
-
-std::string Tick(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
 }
 
 // A per-repetition ratio in a tooltip, non-finite ones as the report writes them.
@@ -80,16 +65,6 @@ std::string VerdictText(const Verdict& v, bool passes) {
 bool Drawable(double v) { return std::isfinite(v) && v > 0; }
 
 bool Unstable(const Row& row) { return row.verdict && row.verdict->unstable; }
-
-// The fill of report `ri`'s unstable bars: its colour in diagonal stripes.
-std::string HatchId(std::size_t ri) { return "hatch-" + std::to_string(ri); }
-
-std::string HatchPattern(std::size_t ri, const char* colour) {
-  return "<pattern id=\"" + HatchId(ri) +
-         "\" patternUnits=\"userSpaceOnUse\" width=\"4\" height=\"4\" patternTransform=\"rotate(45)\">"
-         "<rect width=\"4\" height=\"4\" fill=\"white\"/><rect width=\"2\" height=\"4\" fill=\"" +
-         colour + "\"/></pattern>";
-}
 
 }  // namespace
 
@@ -148,143 +123,30 @@ ParseResult ParseReport(std::string_view text, std::string name) {
 }
 
 std::string RenderSvg(const std::vector<Report>& reports) {
-  static const char* kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e", "#8c564b"};
-  constexpr double kLeft = 120, kRight = 60, kPlotWidth = 720, kTop = 70, kBar = 9, kGap = 6;
-
-  // Rows in the order of the first report, then any labels only later ones have.
-  std::vector<std::string> labels;
-  for (const Report& r : reports)
-    for (const Row& row : r.rows)
-      if (std::find(labels.begin(), labels.end(), row.label) == labels.end()) labels.push_back(row.label);
-
-  // Logarithmic axis over whole decades that hold every drawable ratio,
-  // every whisker and 1.
-  double lo = 1, hi = 1;
-  auto widen = [&](double v) {
-    lo = std::min(lo, v);
-    hi = std::max(hi, v);
-  };
-  for (const Report& r : reports)
-    for (const Row& row : r.rows) {
-      if (row.ratio.value && Drawable(*row.ratio.value)) widen(*row.ratio.value);
-      if (row.repetitions.size() > 1)
-        for (double v : row.repetitions)
-          if (Drawable(v)) widen(v);
-    }
-  int dlo = static_cast<int>(std::floor(std::log10(lo)));
-  int dhi = static_cast<int>(std::ceil(std::log10(hi)));
-  if (dhi == dlo) ++dhi;
-  auto x_of = [&](double v) { return kLeft + (std::log10(v) - dlo) / (dhi - dlo) * kPlotWidth; };
-
-  double group = reports.size() * kBar + kGap;
-  double height = kTop + labels.size() * group + 50;
-  double width = kLeft + kPlotWidth + kRight;
-
-  std::ostringstream svg;
-  svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Num(width) << "\" height=\"" << Num(height)
-      << "\" viewBox=\"0 0 " << Num(width) << ' ' << Num(height) << "\" font-family=\"sans-serif\" font-size=\"11\">\n"
-      << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-      << "<text x=\"" << Num(kLeft) << "\" y=\"20\" font-size=\"14\" font-weight=\"bold\">"
-      << "Reference time / KESTRAL time (higher: the library is faster)</text>\n";
-
-  // The hatches of the reports that have an unstable row.
-  std::vector<bool> hatched(reports.size());
-  for (std::size_t i = 0; i < reports.size(); ++i)
-    hatched[i] = std::any_of(reports[i].rows.begin(), reports[i].rows.end(), Unstable);
-  bool any_hatched = std::find(hatched.begin(), hatched.end(), true) != hatched.end();
-  if (any_hatched) {
-    svg << "<defs>";
-    for (std::size_t i = 0; i < reports.size(); ++i)
-      if (hatched[i]) svg << HatchPattern(i, kColours[i % std::size(kColours)]);
-    svg << "</defs>\n";
-  }
-
-  // Legend, and what a hatch means where one is drawn.
-  double lx = kLeft;
-  for (std::size_t i = 0; i < reports.size(); ++i) {
-    const char* colour = kColours[i % std::size(kColours)];
-    svg << "<rect class=\"legend\" x=\"" << Num(lx) << "\" y=\"32\" width=\"12\" height=\"12\" fill=\"" << colour
-        << "\"/><text x=\"" << Num(lx + 16) << "\" y=\"42\">" << Escape(reports[i].name) << "</text>\n";
-    lx += 24 + 7.0 * reports[i].name.size();
-  }
-  if (any_hatched) {
-    std::size_t first = static_cast<std::size_t>(std::find(hatched.begin(), hatched.end(), true) - hatched.begin());
-    svg << "<rect class=\"legend-unstable\" x=\"" << Num(lx) << "\" y=\"32\" width=\"12\" height=\"12\" fill=\"url(#"
-        << HatchId(first) << ")\" stroke=\"" << kColours[first % std::size(kColours)] << "\"/><text x=\""
-        << Num(lx + 16) << "\" y=\"42\">hatched: unstable (spread above the run's limit)</text>\n";
-  }
-
-  // Axis: decades, with 1 marked.
-  double axis_bottom = kTop + labels.size() * group;
-  for (int d = dlo; d <= dhi; ++d) {
-    double x = x_of(std::pow(10.0, d));
-    bool one = d == 0;
-    svg << "<line x1=\"" << Num(x) << "\" y1=\"" << Num(kTop - 6) << "\" x2=\"" << Num(x) << "\" y2=\""
-        << Num(axis_bottom) << "\" stroke=\"" << (one ? "black" : "#ccc") << "\" stroke-width=\"" << (one ? 1.5 : 1)
-        << "\"/>\n"
-        << "<text x=\"" << Num(x) << "\" y=\"" << Num(axis_bottom + 14) << "\" text-anchor=\"middle\">"
-        << Tick(std::pow(10.0, d)) << "</text>\n";
-  }
-  svg << "<text x=\"" << Num(kLeft + kPlotWidth / 2) << "\" y=\"" << Num(axis_bottom + 32)
-      << "\" text-anchor=\"middle\">ratio (logarithmic)</text>\n";
-
-  for (std::size_t li = 0; li < labels.size(); ++li) {
-    double y0 = kTop + li * group;
-    svg << "<text x=\"" << Num(kLeft - 8) << "\" y=\"" << Num(y0 + reports.size() * kBar / 2 + 4)
-        << "\" text-anchor=\"end\">" << Escape(labels[li]) << "</text>\n";
-    for (std::size_t ri = 0; ri < reports.size(); ++ri) {
-      const char* colour = kColours[ri % std::size(kColours)];
-      auto it = std::find_if(reports[ri].rows.begin(), reports[ri].rows.end(),
-                             [&](const Row& r) { return r.label == labels[li]; });
-      if (it == reports[ri].rows.end()) continue;
-      const Row& row = *it;
-      double y = y0 + ri * kBar;
-      std::string tip = reports[ri].name + ", " + row.label + ": KESTRAL " + row.lib.text + " s, SYS " + row.sys.text +
-                        " s, ratio " + row.ratio.text;
-      bool drawable = row.ratio.value && Drawable(*row.ratio.value);
+  std::vector<Series> series;
+  for (const Report& report : reports) {
+    Series& s = series.emplace_back(Series{report.name, {}});
+    for (const Row& row : report.rows) {
+      Bar& bar = s.bars.emplace_back();
+      bar.row = row.label;
+      bar.text = row.ratio.text;
+      bar.tip = report.name + ", " + row.label + ": KESTRAL " + row.lib.text + " s, SYS " + row.sys.text +
+                " s, ratio " + row.ratio.text;
       // INF, NAN or a ratio of 0 or below has no place on a log axis.
-      if (!drawable) tip += " (not drawable on a logarithmic axis)";
-      Spread spread;
+      if (row.ratio.value && Drawable(*row.ratio.value)) bar.value = *row.ratio.value;
+      else bar.tip += " (not drawable on a logarithmic axis)";
       if (row.repetitions.size() > 1) {
-        spread = SummariseSpread(row.repetitions);
-        tip += SpreadText(spread, reports[ri].passes);
+        // The whisker spans the drawable per-repetition ratios.
+        Spread spread = SummariseSpread(row.repetitions);
+        bar.tip += SpreadText(spread, report.passes);
+        if (!spread.drawn.empty()) bar.whisker = {spread.min(), spread.max()};
       }
-      if (row.verdict) tip += VerdictText(*row.verdict, reports[ri].passes);
-      tip = Escape(tip);
-      bool unstable = Unstable(row);
-      std::string hatch = "url(#" + HatchId(ri) + ")";
-      if (drawable) {
-        double x1 = x_of(1), x2 = x_of(*row.ratio.value);
-        svg << "<rect class=\"bar" << (unstable ? " unstable" : "") << "\" x=\"" << Num(std::min(x1, x2)) << "\" y=\""
-            << Num(y) << "\" width=\"" << Num(std::max(std::abs(x2 - x1), 1.0)) << "\" height=\"" << Num(kBar - 1)
-            << "\" fill=\"" << (unstable ? hatch : colour) << "\""
-            << (unstable ? std::string(" stroke=\"") + colour + "\"" : "") << "><title>" << tip << "</title></rect>\n";
-      } else {
-        // The mark's word goes right of the box, or left where a whisker runs to the right.
-        bool left = !spread.drawn.empty() && spread.max() > 1;
-        svg << "<g class=\"bar marked" << (unstable ? " unstable" : "") << "\"><title>" << tip << "</title>"
-            << "<rect x=\"" << Num(x_of(1) - 4) << "\" y=\"" << Num(y) << "\" width=\"8\" height=\"" << Num(kBar - 1)
-            << "\" fill=\"" << (unstable ? hatch : "none") << "\" stroke=\"" << colour << "\"/><text x=\""
-            << Num(x_of(1) + (left ? -8 : 8)) << "\" y=\"" << Num(y + kBar - 2) << (left ? "\" text-anchor=\"end" : "")
-            << "\" font-size=\"9\" fill=\"" << colour << "\">" << Escape(row.ratio.text) << "</text></g>\n";
-      }
-      if (!spread.drawn.empty()) {
-        // The range of the repetitions: a line through the bar's middle with
-        // an end cap at either extreme.
-        double xa = x_of(spread.min()), xb = x_of(spread.max()), ym = y + (kBar - 1) / 2;
-        svg << "<g class=\"whisker\" stroke=\"#222\" stroke-width=\"1.2\"><title>" << tip << "</title>"
-            << "<line class=\"range\" x1=\"" << Num(xa) << "\" y1=\"" << Num(ym) << "\" x2=\"" << Num(xb) << "\" y2=\""
-            << Num(ym) << "\"/>";
-        for (double x : {xa, xb})
-          svg << "<line x1=\"" << Num(x) << "\" y1=\"" << Num(y + 0.5) << "\" x2=\"" << Num(x) << "\" y2=\""
-              << Num(y + kBar - 1.5) << "\"/>";
-        svg << "</g>\n";
-      }
+      if (row.verdict) bar.tip += VerdictText(*row.verdict, report.passes);
+      bar.hatched = Unstable(row);
     }
   }
-  svg << "</svg>\n";
-  return svg.str();
+  return DrawBars(series, ChartText{"Reference time / KESTRAL time (higher: the library is faster)",
+                                    "ratio (logarithmic)", "hatched: unstable (spread above the run's limit)", ""});
 }
 
 }  // namespace chart

@@ -1,0 +1,204 @@
+// kestral-probe: does this x87 compute the bits recorded on hardware?
+#include <getopt.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "probe/probe.h"
+
+#ifdef PROBE_JSON
+#include <nlohmann/json.hpp>
+#endif
+
+#ifndef PROBE_VERSION
+#define PROBE_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+const char kUsage[] =
+    "usage: kestral-probe [--quick] [--against FILE] [--record FILE] [--json FILE]\n"
+    "Runs the x87 instructions the KESTRAL library relies on over fixed operand\n"
+    "tables, and every library function on both coprocessor paths over fixed\n"
+    "argument sets, and compares the results' bits with a recording.\n"
+    "  --against FILE  compare with the recording FILE instead of the built-in one\n"
+    "  --record FILE   write this run's outcomes as a recording to FILE\n"
+    "  --json FILE     also write the table to FILE as JSON\n"
+    "  --quick         the instructions and behaviours only, not the function-paths\n"
+    "  --help          print this and exit\n"
+    "  --version       print the version and exit\n"
+    "Exit status: 0 all lines agree, 1 a line differs, 2 usage error or bad recording.\n";
+
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "kestral-probe: %s\n%s", message.c_str(), "Try 'kestral-probe --help'.\n");
+  return kUsageError;
+}
+
+bool ReadFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// Written whole to a temporary name and renamed, so a failed write leaves
+// an earlier file as it was.
+bool WriteFile(const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".tmp";
+  std::FILE* f = std::fopen(temporary.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+#ifdef PROBE_JSON
+const char* KindName(probe::LineKind k) {
+  switch (k) {
+    case probe::LineKind::kInstruction: return "instruction";
+    case probe::LineKind::kBehaviour: return "behaviour";
+    case probe::LineKind::kPath: return "function-path";
+  }
+  return "instruction";
+}
+
+std::string Json(const std::vector<probe::LineVerdict>& verdicts, const probe::Recording& r,
+                 const std::string& source) {
+  using J = nlohmann::ordered_json;
+  J lines = J::array();
+  for (const probe::LineVerdict& v : verdicts) {
+    J line = {
+        {"kind", KindName(v.kind)}, {"name", v.name}, {"count", v.count}, {"verdict", probe::VerdictName(v.verdict)}};
+    if (v.verdict == probe::Verdict::kSame && v.kind == probe::LineKind::kPath) line["digest"] = v.obtained;
+    if (v.verdict == probe::Verdict::kDiffers) {
+      // A function-path has one digest: no operand to name.
+      J first = {{"obtained", v.obtained}, {"recorded", v.recorded}};
+      if (v.kind != probe::LineKind::kPath) {
+        line["differing"] = v.differing;
+        first["index"] = v.first;  // from 0
+      }
+      if (!v.operand.empty()) first["operand"] = v.operand;
+      if (v.obtainedExtUlps && v.recordedExtUlps) {
+        first["obtained_error_ulps"] = {{"extended", *v.obtainedExtUlps}, {"double", *v.obtainedDoubleUlps}};
+        first["recorded_error_ulps"] = {{"extended", *v.recordedExtUlps}, {"double", *v.recordedDoubleUlps}};
+      }
+      line["first"] = first;
+      if (v.largestObtainedExt && v.largestRecordedExt) {
+        line["largest_error_ulps"] = {
+            {"obtained", {{"extended", *v.largestObtainedExt}, {"double", *v.largestObtainedDouble}}},
+            {"recorded", {{"extended", *v.largestRecordedExt}, {"double", *v.largestRecordedDouble}}}};
+      }
+    } else if (v.verdict == probe::Verdict::kTrapped) {
+      line["signal"] = v.signal;
+      line["at"] = v.first;
+      if (!v.operand.empty()) line["operand"] = v.operand;
+    }
+    lines.push_back(line);
+  }
+  J doc = {{"format", "kestral-probe-result"},
+           {"format_version", 1},
+           {"arch", probe::ArchName()},
+           {"build", probe::BuildText()},
+           {"against", {{"source", source}, {"cpu", r.cpu}, {"microcode", r.microcode}, {"build", r.build}}},
+           {"agree", probe::AllSame(verdicts)},
+           {"lines", lines}};
+  return doc.dump(2) + "\n";
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  std::string against;
+  std::string record;
+  std::string json;
+  bool quick = false;
+  enum { kAgainst = 1000, kRecord, kJson, kQuick, kHelp, kVersion };
+  static const option options[] = {{"against", required_argument, nullptr, kAgainst},
+                                   {"record", required_argument, nullptr, kRecord},
+                                   {"json", required_argument, nullptr, kJson},
+                                   {"quick", no_argument, nullptr, kQuick},
+                                   {"help", no_argument, nullptr, kHelp},
+                                   {"version", no_argument, nullptr, kVersion},
+                                   {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  for (;;) {
+    const int c = getopt_long(argc, argv, ":h", options, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case kAgainst: against = optarg; break;
+      case kRecord: record = optarg; break;
+      case kJson: json = optarg; break;
+      case kQuick: quick = true; break;
+      case 'h':
+      case kHelp: std::fputs(kUsage, stdout); return 0;
+      case kVersion: std::printf("kestral-probe %s\n", PROBE_VERSION); return 0;
+      case ':': return Usage(std::string("option ") + argv[optind - 1] + " needs a file name");
+      default: return Usage(std::string("unknown option ") + argv[optind - 1]);
+    }
+  }
+  if (optind < argc) return Usage(std::string("unexpected argument ") + argv[optind]);
+  if (!against.empty() && (record == against || json == against))
+    return Usage("--against and the file written are the same: " + against);
+#ifndef PROBE_JSON
+  if (!json.empty()) return Usage("--json: this build has no JSON library");
+#endif
+
+  probe::Recording recording;
+  std::string source = "the built-in recording";
+  std::string error;
+  if (!against.empty()) {
+    std::string text;
+    if (!ReadFile(against, text)) {
+      std::fprintf(stderr, "kestral-probe: %s: cannot read the recording\n", against.c_str());
+      return kUsageError;
+    }
+    if (!probe::ParseRecording(text, recording, error)) {
+      std::fprintf(stderr, "kestral-probe: %s: %s\n", against.c_str(), error.c_str());
+      return kUsageError;
+    }
+    source = against;
+  } else if (record.empty()) {
+    if (probe::BuiltinRecordingText().empty()) {
+      std::fprintf(stderr, "kestral-probe: this build has no built-in recording for %s: give --against FILE\n",
+                   probe::ArchName());
+      return kUsageError;
+    }
+    if (!probe::ParseRecording(probe::BuiltinRecordingText(), recording, error)) {
+      std::fprintf(stderr, "kestral-probe: the built-in recording: %s\n", error.c_str());
+      return kUsageError;
+    }
+  }
+
+  const std::vector<probe::LineOutcome> run = probe::RunProbe(!quick);
+
+  if (!record.empty()) {
+    std::string text;
+    std::string model;
+    std::string microcode;
+    if (ReadFile("/proc/cpuinfo", text)) probe::ReadCpu(text, model, microcode);
+    if (!WriteFile(record, probe::WriteRecording(run, model, microcode))) {
+      std::fprintf(stderr, "kestral-probe: %s: cannot write the recording\n", record.c_str());
+      return 1;
+    }
+    std::printf("kestral-probe: recorded %zu lines to %s\n", run.size(), record.c_str());
+    if (against.empty()) return 0;
+  }
+
+  const std::vector<probe::LineVerdict> verdicts = probe::Compare(run, recording);
+  std::fputs(probe::TextReport(verdicts, recording, source).c_str(), stdout);
+#ifdef PROBE_JSON
+  if (!json.empty() && !WriteFile(json, Json(verdicts, recording, source))) {
+    std::fprintf(stderr, "kestral-probe: %s: cannot write the JSON file\n", json.c_str());
+    return 1;
+  }
+#endif
+  return probe::AllSame(verdicts) ? 0 : 1;
+}

@@ -1,0 +1,23 @@
+// Pictures of the map: per library function (and output), the largest
+// double-ulp error against the binade, on a logarithmic axis, for both
+// signs and both paths, with the binades where the function is accurate
+// marked below the plot.
+#pragma once
+
+#include <string>
+
+#include "accuracy/run_id.h"
+#include "accuracy/score.h"
+
+namespace accuracy {
+
+// "08-SIN.svg", "10-SINCOS-sin.svg".
+std::string DomainPictureName(const Row& row, int output);
+
+std::string RenderDomainSvg(const Tallies& tallies, const RowTally& t, int output);
+
+// Writes every picture and an index (README.md) into `dir`, creating it.
+// Empty on success, else the error.
+std::string WriteDomainPictures(const std::string& dir, const RunId& id, const Tallies& tallies);
+
+}  // namespace accuracy

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "accuracy/binade.h"
+#include "accuracy/domain.h"
+#include "accuracy/map_report.h"
+#include "accuracy/run_id.h"
+#include "accuracy/score.h"
+
+namespace {
+
+using accuracy::Key;
+using accuracy::KeyClass;
+
+TEST(Binade, KeysOfEdgesAndSpecialValues) {
+  struct Case {
+    double x;
+    const char* sign;
+    const char* binade;
+  } cases[] = {
+      {0x1p-1074, "+", "-1074"},
+      {0x1p-1073, "+", "-1073"},
+      {0x1.8p-1073, "+", "-1073"},              // 3 * 2^-1074
+      {0x0.fffffffffffffp-1022, "+", "-1023"},  // the largest subnormal
+      {0x1p-1022, "+", "-1022"},                // the least normal
+      {-0x1.fffffffffffffp-1, "-", "-1"},       // just below 1
+      {1.0, "+", "0"},
+      {-1.0, "-", "0"},
+      {0x1.fffffffffffffp+62, "+", "62"},
+      {0x1p63, "+", "63"},
+      {DBL_MAX, "+", "1023"},
+      {0.0, "+", "zero"},
+      {-0.0, "-", "zero"},
+      {INFINITY, "+", "inf"},
+      {-INFINITY, "-", "inf"},
+      {std::bit_cast<double>(0x7FF8000000000000ull), "+", "nan"},
+      {std::bit_cast<double>(0xFFF8000000000001ull), "-", "nan"},
+  };
+  for (const Case& c : cases) {
+    const Key k = accuracy::KeyOf(c.x);
+    EXPECT_STREQ(accuracy::SignName(k), c.sign) << c.x;
+    EXPECT_EQ(accuracy::BinadeName(k), c.binade) << c.x;
+    EXPECT_EQ(accuracy::KeyAt(accuracy::Ordinal(k)), k) << c.x;
+  }
+}
+
+TEST(Binade, OrdinalsRunAlongTheRealLine) {
+  // Every key once, in the order of its values: -NaN, -inf, the negative
+  // binades from the largest, -0, +0, ..., +inf, +NaN.
+  double previous = -INFINITY;
+  for (int o = 0; o < accuracy::kKeys; ++o) {
+    const Key k = accuracy::KeyAt(o);
+    ASSERT_EQ(accuracy::Ordinal(k), o);
+    if (k.cls != KeyClass::kBinade) continue;
+    const double lo = accuracy::NthIn(k, 0);
+    EXPECT_GT(lo, previous) << o;
+    previous = lo;
+  }
+  EXPECT_EQ(accuracy::kKeys, 2 * (2098 + 3));
+}
+
+TEST(Binade, EndsBelongToTheirBinadeAndNeighboursDoNot) {
+  for (int e : {-1074, -1073, -1050, -1023, -1022, -1, 0, 52, 1023}) {
+    for (bool negative : {false, true}) {
+      const Key k{negative, KeyClass::kBinade, e};
+      const std::uint64_t n = accuracy::DoublesIn(k);
+      const double lo = accuracy::NthIn(k, 0), hi = accuracy::NthIn(k, n - 1);
+      EXPECT_EQ(std::fabs(lo), std::ldexp(1.0, e));
+      EXPECT_EQ(accuracy::KeyOf(hi), k) << e;
+      const double outside = std::nextafter(hi, negative ? -INFINITY : INFINITY);
+      EXPECT_NE(accuracy::KeyOf(outside), k) << e;
+      EXPECT_NE(accuracy::KeyOf(std::nextafter(lo, 0.0)), k) << e;
+    }
+  }
+}
+
+TEST(Binade, ArgumentsOfAKey) {
+  const std::vector<double> specials{1.5, 1.25};
+  const Key one{false, KeyClass::kBinade, 0};
+  std::vector<double> a = accuracy::BinadeArguments(one, specials, 100, 7);
+  ASSERT_EQ(a.size(), 4u + 2u + 100u);
+  EXPECT_EQ(a[0], 1.0);
+  EXPECT_EQ(a[1], std::nextafter(1.0, 2.0));
+  EXPECT_EQ(a[3], std::nextafter(2.0, 0.0));
+  EXPECT_EQ(a[4], 1.5);
+  for (double x : a) EXPECT_EQ(accuracy::KeyOf(x), one) << x;
+  // The same stream for the same seed and key, another for another seed.
+  EXPECT_EQ(a, accuracy::BinadeArguments(one, specials, 100, 7));
+  EXPECT_NE(a, accuracy::BinadeArguments(one, specials, 100, 8));
+  // A binade with fewer doubles than draws: each of them once.
+  const Key tiny{true, KeyClass::kBinade, -1070};
+  std::vector<double> all = accuracy::BinadeArguments(tiny, {}, 100, 7);
+  ASSERT_EQ(all.size(), 16u);
+  for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i], -std::ldexp(16.0 + i, -1074));
+}
+
+TEST(Binade, NearHalfPiMultiplesFindTheKnownClosestDouble) {
+  // 6381956970095103 * 2^797 is the double closest to a multiple of pi/2
+  // over the whole range, found by the continued fraction of its binade.
+  std::vector<double> near = accuracy::NearHalfPiMultiples(849);
+  EXPECT_NE(std::find(near.begin(), near.end(), std::ldexp(6381956970095103.0, 797)), near.end());
+  // In [2, 4) the nearest doubles to pi (sin near 0) and in [4, 8) to 3pi/2
+  // and 2pi are among them.
+  std::vector<double> two = accuracy::NearHalfPiMultiples(1);
+  EXPECT_NE(std::find(two.begin(), two.end(), M_PI), two.end());
+  std::vector<double> four = accuracy::NearHalfPiMultiples(2);
+  EXPECT_NE(std::find(four.begin(), four.end(), 2 * M_PI), four.end());
+  EXPECT_NE(std::find(four.begin(), four.end(), 0x1.2d97c7f3321d2p+2), four.end());  // 3pi/2
+}
+
+TEST(Shard, Parsing) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int index, count;
+  } cases[] = {
+      {"0/1", true, 0, 1},   {"3/4", true, 3, 4},
+      {"4/4", false, 0, 0},  {"1/0", false, 0, 0},
+      {"0/0", false, 0, 0},  {"a/b", false, 0, 0},
+      {"1", false, 0, 0},    {"-1/4", false, 0, 0},
+      {"1/4x", false, 0, 0}, {"", false, 0, 0},
+      {"/4", false, 0, 0},   {"1/", false, 0, 0},
+      {" 1/4", false, 0, 0}, {"99999999999999999999/4", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int i = -1, n = -1;
+    EXPECT_EQ(accuracy::ParseShard(c.text, i, n), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(i, c.index) << c.text;
+      EXPECT_EQ(n, c.count) << c.text;
+    }
+  }
+}
+
+TEST(KeyStat, EqualMaximaKeepTheLowerIndexInEitherOrder) {
+  accuracy::KeyStat a, b;
+  a.count = b.count = 10;
+  a.max = b.max = 3.0;
+  a.worst = 7;
+  a.worst_x = 7.0;
+  b.worst = 2;
+  b.worst_x = 2.0;
+  accuracy::KeyStat ab = a, ba = b;
+  ab.Merge(b);
+  ba.Merge(a);
+  EXPECT_EQ(ab.worst, 2u);
+  EXPECT_EQ(ba.worst, 2u);
+  EXPECT_EQ(ab.count, 20);
+}
+
+// The map of a few keys of every one-argument row, as CSV text.
+std::string MapOf(bool fast, const std::vector<int>& binades) {
+  std::vector<std::string> unknown;
+  std::vector<const accuracy::Row*> rows = accuracy::OneArgumentRows({}, unknown);
+  std::vector<accuracy::Job> jobs;
+  for (const accuracy::Row* row : rows) {
+    const std::vector<double> specials = accuracy::SpecialArguments(*row);
+    for (bool negative : {false, true}) {
+      std::vector<Key> keys{
+          {negative, KeyClass::kZero, 0}, {negative, KeyClass::kInf, 0}, {negative, KeyClass::kNan, 0}};
+      for (int e : binades) keys.push_back({negative, KeyClass::kBinade, e});
+      for (const Key& k : keys) {
+        std::vector<double> in;
+        for (double x : specials)
+          if (accuracy::KeyOf(x) == k) in.push_back(x);
+        jobs.push_back({row, accuracy::Ordinal(k), 0, accuracy::BinadeArguments(k, in, 48, 1)});
+      }
+    }
+  }
+  std::size_t next = 0;
+  accuracy::Tallies tallies;
+  accuracy::Progress progress;
+  accuracy::ScoreOptions opt;
+  opt.threads = 2;
+  opt.fast = fast;
+  accuracy::Score(
+      [&](accuracy::Job& j) {
+        if (next == jobs.size()) return false;
+        j = jobs[next++];
+        return true;
+      },
+      opt, tallies, progress);
+  char* buf = nullptr;
+  std::size_t size = 0;
+  std::FILE* mem = open_memstream(&buf, &size);
+  accuracy::WriteMapCsv(mem, tallies);
+  std::fclose(mem);
+  std::string s(buf, size);
+  std::free(buf);
+  return s;
+}
+
+TEST(FastScoring, SameFiguresAsMpfrOnEveryArgument) {
+  // Binades where the cheap values are exact, series, long double or out of
+  // range: tiny, near 1, the trigonometric reduction's end, overflow.
+  const std::vector<int> binades{-1074, -1040, -200, -13, -12, -1, 0, 1, 3, 9, 13, 62, 63, 300, 1023};
+  const std::string fast = MapOf(true, binades), slow = MapOf(false, binades);
+  EXPECT_GT(fast.size(), 1000u);
+  EXPECT_EQ(fast, slow);
+}
+
+// The float run's CSV of the trigonometric rows over float bit patterns
+// [lo, hi).
+std::string FloatsOf(bool fast, std::uint64_t lo, std::uint64_t hi) {
+  std::vector<std::string> unknown;
+  accuracy::RunId id;
+  id.mode = "exhaustive=float";
+  id.lo = lo;
+  id.hi = hi;
+  auto jobs = [&] {
+    long total = 0;
+    return accuracy::FloatJobs(accuracy::OneArgumentRows({"SIN", "COS", "TAN", "SINCOS"}, unknown), id, total);
+  }();
+  accuracy::Tallies tallies;
+  accuracy::Progress progress;
+  accuracy::ScoreOptions opt;
+  opt.threads = 2;
+  opt.fast = fast;
+  opt.library_only = true;
+  accuracy::Score(jobs, opt, tallies, progress);
+  char* buf = nullptr;
+  std::size_t size = 0;
+  std::FILE* mem = open_memstream(&buf, &size);
+  accuracy::WriteMapCsv(mem, tallies);
+  std::fclose(mem);
+  std::string s(buf, size);
+  std::free(buf);
+  return s;
+}
+
+TEST(FastScoring, SameFiguresOnFloats) {
+  // Subnormal floats, the least normal ones (where errors of 10^-61 ulps are
+  // tied by the oracle's rounding to 256 bits), the series' limit, 1 and its
+  // neighbours, and large arguments of both signs.
+  const std::pair<std::uint64_t, std::uint64_t> ranges[] = {
+      {0x00000000, 0x00001000}, {0x00800000, 0x00801000}, {0x397ff800, 0x39800800},
+      {0x3f7ff800, 0x3f800800}, {0x4f000000, 0x4f001000}, {0xcf000000, 0xcf001000},
+  };
+  for (const auto& [lo, hi] : ranges) EXPECT_EQ(FloatsOf(true, lo, hi), FloatsOf(false, lo, hi)) << std::hex << lo;
+}
+
+TEST(FastScoring, CheapValuesStayWithinTheirBound) {
+  // The long double functions behind the first level: their error against
+  // MPFR, in extended ulps, over the special arguments of every row.
+  std::vector<std::string> unknown;
+  for (const accuracy::Row* row : accuracy::OneArgumentRows({}, unknown)) {
+    std::vector<double> xs = accuracy::SpecialArguments(*row);
+    for (int e = -60; e <= 60; e += 3)
+      for (double m : {1.1, 1.7}) {
+        xs.push_back(std::ldexp(m, e));
+        xs.push_back(-std::ldexp(m, e));
+      }
+    for (double x : xs) {
+      std::array<oracle::Exact, 2> exact;
+      row->exact(accuracy::Args{x, 0, 0, {}}, exact);
+      for (int k = 0; k < row->outputs; ++k) {
+        long double c = 0;
+        ASSERT_TRUE(accuracy::CheapValue(*row, k, x, c));
+        if (!std::isfinite(c) || !mpfr_regular_p(exact[k].get()) || std::fabs(c) < LDBL_MIN) continue;
+        const double err = oracle::UlpErrorExtended(c, exact[k]);
+        EXPECT_LE(err, static_cast<double>(accuracy::kCheapBound) / 2) << row->name << " at " << std::hexfloat << x;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include "accuracy/shards.h"
+
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace accuracy {
+
+namespace {
+
+constexpr const char* kMagic = "kestral-accuracy partial 1";
+
+std::string Hex(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%a", v);
+  return buf;
+}
+std::string Bits(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(v)));
+  return buf;
+}
+double FromBits(const std::string& s) { return std::bit_cast<double>(std::stoull(s, nullptr, 16)); }
+
+struct Partial {
+  std::string path;
+  std::string run, seed, draws;
+  int shard = 0, shards = 0;
+  RunId id;
+  Tallies tallies;
+};
+
+const Row* RowNumbered(int number) {
+  for (const Row& r : Rows())
+    if (r.number == number) return &r;
+  return nullptr;
+}
+
+std::string Read(const std::string& path, Partial& p) {
+  std::ifstream in(path);
+  if (!in) return "cannot read " + path + ": " + std::strerror(errno);
+  p.path = path;
+  std::string line;
+  if (!std::getline(in, line) || line != kMagic) return path + " is not a partial file of kestral-accuracy";
+  bool ended = false;
+  int lineno = 1;
+  while (std::getline(in, line)) {
+    ++lineno;
+    std::istringstream f(line);
+    std::string tag;
+    f >> tag;
+    auto bad = [&] { return path + ":" + std::to_string(lineno) + ": malformed line"; };
+    if (tag == "run") {
+      std::getline(f >> std::ws, p.run);
+    } else if (tag == "id") {
+      std::string only, lo, hi;
+      f >> p.id.mode >> only >> lo >> hi;
+      if (!f) return bad();
+      p.id.only.clear();
+      if (only != "-") {
+        std::stringstream names(only);
+        for (std::string n; std::getline(names, n, ',');) p.id.only.push_back(n);
+      }
+      p.id.lo = std::stoull(lo, nullptr, 0);
+      p.id.hi = std::stoull(hi, nullptr, 0);
+    } else if (tag == "seed") {
+      f >> p.seed;
+    } else if (tag == "draws") {
+      f >> p.draws;
+    } else if (tag == "shard") {
+      char slash = 0;
+      f >> p.shard >> slash >> p.shards;
+      if (!f || slash != '/') return bad();
+    } else if (tag == "row") {
+      int number = 0, identical = 0;
+      f >> number >> identical;
+      const Row* row = RowNumbered(number);
+      if (!f || !row) return bad();
+      p.tallies.emplace(number, RowTally(row, p.id.mode != "domain")).first->second.identical = identical != 0;
+    } else if (tag == "stat") {
+      int number = 0, slot = 0, output = 0, ordinal = 0, flags = 0;
+      std::string max, worst_x, max_ext, first;
+      KeyStat s;
+      f >> number >> slot >> output >> ordinal >> s.count >> max >> s.worst >> worst_x >> max_ext >> s.nonfinite >>
+          flags >> first;
+      auto t = p.tallies.find(number);
+      if (!f || t == p.tallies.end() || slot < 0 || static_cast<std::size_t>(slot) >= t->second.slots.size() ||
+          output < 0 || output >= t->second.row->outputs || ordinal < 0 || ordinal >= kKeys)
+        return bad();
+      s.max = std::strtod(max.c_str(), nullptr);
+      s.max_ext = std::strtod(max_ext.c_str(), nullptr);
+      s.worst_x = FromBits(worst_x);
+      s.first = FromBits(first);
+      s.all_nan = flags & 1;
+      s.all_inf = flags & 2;
+      s.all_zero = flags & 4;
+      s.all_arg = flags & 8;
+      s.all_same = flags & 16;
+      t->second.stats[slot][output][ordinal] = s;
+    } else if (tag == "end") {
+      ended = true;
+    } else {
+      return bad();
+    }
+  }
+  if (!ended) return path + " is incomplete (no end line)";
+  if (p.shards <= 0) return path + " names no shard";
+  return "";
+}
+
+}  // namespace
+
+std::string WritePartial(const std::string& path, const RunId& id, const Tallies& tallies) {
+  const std::string temp = path + ".tmp." + std::to_string(getpid());
+  std::FILE* out = std::fopen(temp.c_str(), "w");
+  if (!out) return "cannot create " + temp + ": " + std::strerror(errno);
+  std::string only;
+  for (std::size_t i = 0; i < id.only.size(); ++i) only += (i ? "," : "") + id.only[i];
+  std::fprintf(out, "%s\nrun %s\nid %s %s 0x%llx 0x%llx\nseed 0x%08X\ndraws %ld\nshard %d/%d\n", kMagic,
+               id.Describe().c_str(), id.mode.c_str(), only.empty() ? "-" : only.c_str(),
+               static_cast<unsigned long long>(id.lo), static_cast<unsigned long long>(id.hi), id.seed, id.draws,
+               id.shard, id.shards);
+  for (const auto& [number, t] : tallies) {
+    std::fprintf(out, "row %d %d\n", number, t.identical ? 1 : 0);
+    for (std::size_t s = 0; s < t.slots.size(); ++s)
+      for (int k = 0; k < t.row->outputs; ++k)
+        for (int o = 0; o < kKeys; ++o) {
+          const KeyStat& st = t.stats[s][k][o];
+          if (!st.count) continue;
+          int flags = (st.all_nan ? 1 : 0) | (st.all_inf ? 2 : 0) | (st.all_zero ? 4 : 0) | (st.all_arg ? 8 : 0) |
+                      (st.all_same ? 16 : 0);
+          std::fprintf(out, "stat %d %zu %d %d %ld %s %llu %s %s %ld %d %s\n", number, s, k, o, st.count,
+                       Hex(st.max).c_str(), static_cast<unsigned long long>(st.worst), Bits(st.worst_x).c_str(),
+                       Hex(st.max_ext).c_str(), st.nonfinite, flags, Bits(st.first).c_str());
+        }
+  }
+  std::fprintf(out, "end\n");
+  const bool written = std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+  if (std::fclose(out) != 0 || !written) {
+    std::remove(temp.c_str());
+    return "cannot write " + temp;
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::string e = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
+    std::remove(temp.c_str());
+    return e;
+  }
+  return "";
+}
+
+std::string MergePartials(const std::vector<std::string>& paths, RunId& id, Tallies& tallies) {
+  if (paths.empty()) return "--merge needs at least one partial file";
+  std::vector<Partial> parts(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::string e = Read(paths[i], parts[i]);
+    if (!e.empty()) return e;
+  }
+  const Partial& a = parts[0];
+  std::map<int, const Partial*> by_shard;
+  for (const Partial& p : parts) {
+    if (p.run != a.run) return p.path + " and " + a.path + " are from different runs (" + p.run + "; " + a.run + ")";
+    if (p.seed != a.seed) return p.path + " and " + a.path + " have different seeds (" + p.seed + ", " + a.seed + ")";
+    if (p.draws != a.draws)
+      return p.path + " and " + a.path + " have different counts (" + p.draws + ", " + a.draws + " draws per binade)";
+    if (p.shards != a.shards)
+      return p.path + " and " + a.path + " split the run differently (" + std::to_string(p.shards) + " and " +
+             std::to_string(a.shards) + " shards)";
+    auto [it, fresh] = by_shard.emplace(p.shard, &p);
+    if (!fresh) return p.path + " and " + it->second->path + " are both shard " + std::to_string(p.shard);
+  }
+  for (int s = 0; s < a.shards; ++s)
+    if (!by_shard.count(s))
+      return "shard " + std::to_string(s) + "/" + std::to_string(a.shards) + " is missing from the files given";
+  id = a.id;
+  id.seed = static_cast<std::uint32_t>(std::stoul(a.seed, nullptr, 0));
+  id.draws = std::stol(a.draws);
+  id.shard = 0;
+  id.shards = 1;
+  tallies.clear();
+  for (const auto& [shard, p] : by_shard) {
+    for (const auto& [number, t] : p->tallies) {
+      auto [it, fresh] = tallies.emplace(number, RowTally(t.row, t.slots.size() == 2));
+      RowTally& into = it->second;
+      into.identical = into.identical && t.identical;
+      for (std::size_t s = 0; s < t.slots.size(); ++s)
+        for (int k = 0; k < t.row->outputs; ++k)
+          for (int o = 0; o < kKeys; ++o) into.stats[s][k][o].Merge(t.stats[s][k][o]);
+    }
+  }
+  return "";
+}
+
+}  // namespace accuracy
