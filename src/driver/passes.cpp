@@ -9,6 +9,17 @@ namespace driver {
 
 namespace {
 
+// The loop that row `row`'s calibration time comes from, timed once.
+Timed TimeRowCalibration(std::size_t row) {
+  switch (Rows[row].calibration) {
+    case Calibration::Base:
+    case Calibration::TwiceBase: return TimeBaseCalibration();
+    case Calibration::Hyp: return TimeHypCalibration();
+    case Calibration::Own: break;
+  }
+  return Rows[row].timeCalibration();
+}
+
 void Measure(const Interval& interval) {
   switch (interval.kind) {
     case IntervalKind::BaseCalibration: Measured.Record(Measured.base, TimeBaseCalibration()); return;
@@ -23,6 +34,12 @@ void Measure(const Interval& interval) {
       return;
     case IntervalKind::Reference:
       Measured.Record(Measured.rows[interval.row].reference, Rows[interval.row].timeReference());
+      return;
+    case IntervalKind::CalibrationBefore:
+      Measured.Record(Measured.rows[interval.row].before, TimeRowCalibration(interval.row));
+      return;
+    case IntervalKind::CalibrationAfter:
+      Measured.Record(Measured.rows[interval.row].after, TimeRowCalibration(interval.row));
       return;
   }
 }

@@ -90,6 +90,13 @@ std::string ResultJson(const ResultHeader& header, const Measurements& m, platfo
     const RowMeasurement& row = m.rows[r];
     Json subtracted = Json::array();
     for (std::size_t i = 0; i < row.library.size(); ++i) subtracted.push_back(SampleJson(SubtractedSample(m, r, i)));
+    // The calibration loop beside the library loop, as the row takes it off.
+    const long double times = Rows[r].calibration == Calibration::TwiceBase ? 2.0L : 1.0L;
+    const auto beside = [times](const IntervalSamples& s) {
+      Json list = Json::array();
+      for (const Sample& sample : s.samples()) list.push_back(SampleJson({sample.seconds * times, sample.at}));
+      return list;
+    };
     rows.push_back({
         {"row", r + 1},
         {"label", RowName(r)},
@@ -101,7 +108,9 @@ std::string ResultJson(const ResultHeader& header, const Measurements& m, platfo
         {"calibration",
          {{"kind", KindName(Rows[r].calibration)},
           {"seconds", static_cast<double>(Real48ToExtended(row.subtracted))},
-          {"samples", subtracted}}},
+          {"samples", subtracted},
+          {"before", beside(SamplesBefore(m, r))},
+          {"after", beside(row.after)}}},
         {"samples", {{"library", Samples(row.library)}, {"reference", Samples(row.reference)}}},
     });
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "driver/calibration_estimate.h"
 #include "driver/globals.h"
 #include "driver/loops.h"
 #include "driver/run.h"
@@ -99,10 +100,12 @@ Timed TimeLoop() {
   return {ElapsedSeconds(), StartTime, StopTime};
 }
 
-platform::Real48 CalibrationTime(Calibration k) {
+// The time a row's kind of calibration stands for: CalTime (which a two-draw
+// row takes off twice), HypCalTime or RowCalTime.
+platform::Real48 UnitCalibration(Calibration k) {
   switch (k) {
-    case Calibration::Base: return CalTime;
-    case Calibration::TwiceBase: return Real48FromExtended(Real48ToExtended(CalTime) * 2.0L);
+    case Calibration::Base:
+    case Calibration::TwiceBase: return CalTime;
     case Calibration::Own: return RowCalTime;
     case Calibration::Hyp: return HypCalTime;
   }
@@ -110,19 +113,18 @@ platform::Real48 CalibrationTime(Calibration k) {
 }
 
 // The first piece of the line: LibTime from the estimate of the library
-// samples. A two-draw row takes off 2 x CalTime at extended precision here.
-void ReportLibrary(Calibration k, const char* label, const RowMeasurement& row) {
-  if (k == Calibration::Own) RowCalTime = Real48FromExtended(row.calibration.Estimated(Measured.estimate));
-  const long double c = k == Calibration::TwiceBase ? Real48ToExtended(CalTime) * 2.0L
-                                                    : Real48ToExtended(CalibrationTime(k));
+// samples less the calibration `unit`. A two-draw row takes off 2 x unit at
+// extended precision here.
+void ReportLibrary(Calibration k, const char* label, const RowMeasurement& row, platform::Real48 unit) {
+  const long double c = k == Calibration::TwiceBase ? Real48ToExtended(unit) * 2.0L : Real48ToExtended(unit);
   LibTime = Real48FromExtended(row.library.Estimated(Measured.estimate) - c);
   StartRowReport(label);
 }
 
 // The rest of the line: SysTime from the estimate of the reference samples,
-// less C.
-void ReportReference(Calibration k, RowMeasurement& row) {
-  row.subtracted = CalibrationTime(k);
+// less C (2 x unit stored as a 6-byte real for a two-draw row).
+void ReportReference(Calibration k, RowMeasurement& row, platform::Real48 unit) {
+  row.subtracted = k == Calibration::TwiceBase ? Real48FromExtended(Real48ToExtended(unit) * 2.0L) : unit;
   SysTime = Real48FromExtended(row.reference.Estimated(Measured.estimate) - Real48ToExtended(row.subtracted));
   row.libTime = LibTime;
   row.sysTime = SysTime;
@@ -136,9 +138,10 @@ void RunRow(const char* label) {
   RowMeasurement& row = BeginRow();
   if constexpr (K == Calibration::Own) Measured.Record(row.calibration, TimeLoop<&TrialLoop<Draw>>());
   Measured.Record(row.library, TimeLoop<&TrialLoop<Draw, Lib>>());
-  ReportLibrary(K, label, row);
+  if constexpr (K == Calibration::Own) RowCalTime = Real48FromExtended(row.calibration.Estimated(Measured.estimate));
+  ReportLibrary(K, label, row, UnitCalibration(K));
   Measured.Record(row.reference, TimeLoop<&TrialLoop<Draw, Sys>>());
-  ReportReference(K, row);
+  ReportReference(K, row, UnitCalibration(K));
 }
 
 template <void (*Draw)(), void (*Lib)(), void (*Sys)(), Calibration K>
@@ -233,8 +236,11 @@ void SetSharedCalibrations() {
 
 void ReportRow(std::size_t r) {
   RowMeasurement& row = Measured.rows[r];
-  ReportLibrary(Rows[r].calibration, Rows[r].label, row);
-  ReportReference(Rows[r].calibration, row);
+  const Calibration k = Rows[r].calibration;
+  const platform::Real48 unit = Real48FromExtended(RowCalibrationEstimate(Measured, r));
+  if (k == Calibration::Own) RowCalTime = unit;
+  ReportLibrary(k, Rows[r].label, row, unit);
+  ReportReference(k, row, unit);
 }
 
 }  // namespace driver

@@ -59,7 +59,8 @@ Timed TimeBaseCalibration();
 Timed TimeHypCalibration();
 
 // After the passes: CalTime and HypCalTime from the estimates of their
-// samples, then row `row`'s line from its own, both pieces at once.
+// samples, then row `row`'s line from its own, both pieces at once, with the
+// calibration of RowCalibrationEstimate in place of the time of its kind.
 void SetSharedCalibrations();
 void ReportRow(std::size_t row);
 

@@ -52,7 +52,7 @@ void PrepareMeasurements(int repeat, Estimate estimate) {
     s->Reserve(repeat);
   }
   for (RowMeasurement& row : Measured.rows) {
-    for (IntervalSamples* s : {&row.calibration, &row.library, &row.reference}) {
+    for (IntervalSamples* s : {&row.calibration, &row.library, &row.reference, &row.before, &row.after}) {
       s->Clear();
       s->Reserve(repeat);
     }
@@ -64,6 +64,8 @@ RowMeasurement& BeginRow() {
   row.calibration.Clear();
   row.library.Clear();
   row.reference.Clear();
+  row.before.Clear();
+  row.after.Clear();
   return row;
 }
 
@@ -83,6 +85,10 @@ Sample SubtractedSample(const Measurements& m, std::size_t row, std::size_t i) {
     case Calibration::Hyp: return at(m.hyperbolic);
   }
   return {};
+}
+
+const IntervalSamples& SamplesBefore(const Measurements& m, std::size_t row) {
+  return Rows[row].calibration == Calibration::Own ? m.rows[row].calibration : m.rows[row].before;
 }
 
 }  // namespace driver

@@ -69,6 +69,12 @@ struct RowMeasurement {
   IntervalSamples calibration;  // the row's own calibration (Calibration::Own only)
   IntervalSamples library;
   IntervalSamples reference;
+  // Passes only: the loop the row's calibration comes from, measured again
+  // just before its library loop (rows without their own calibration, whose
+  // `calibration` is that) and just after it (every row). Seconds of the
+  // loop itself: a two-draw row takes off twice them.
+  IntervalSamples before;
+  IntervalSamples after;
   platform::Real48 libTime;  // LibTime and SysTime as reported
   platform::Real48 sysTime;
   platform::Real48 subtracted;  // the calibration time C taken off both
@@ -104,5 +110,9 @@ long double TimeRatio(platform::Real48 sysTime, platform::Real48 libTime);
 // hyperbolic calibration (twice the base for the two-draw rows, at the base
 // sample's moment), or of the row's own calibration.
 Sample SubtractedSample(const Measurements& m, std::size_t row, std::size_t i);
+
+// The samples of the row's calibration loop just before its library loop:
+// its own calibration's, or those measured for it in `before`.
+const IntervalSamples& SamplesBefore(const Measurements& m, std::size_t row);
 
 }  // namespace driver

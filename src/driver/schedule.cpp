@@ -11,8 +11,9 @@ namespace {
 bool HasOwnCalibration(std::size_t row) { return Rows[row].calibration == Calibration::Own; }
 
 void AddRow(std::vector<Interval>& order, std::size_t row) {
-  if (HasOwnCalibration(row)) order.push_back({IntervalKind::OwnCalibration, row});
+  order.push_back({HasOwnCalibration(row) ? IntervalKind::OwnCalibration : IntervalKind::CalibrationBefore, row});
   order.push_back({IntervalKind::Library, row});
+  order.push_back({IntervalKind::CalibrationAfter, row});
   order.push_back({IntervalKind::Reference, row});
 }
 

@@ -169,13 +169,16 @@ class RepeatTest : public ::testing::Test {
 
 // The intervals of one pass in the run's order, written out: the base
 // calibration, rows 1 to 14, the hyperbolic calibration, rows 15 to 22 each
-// after its own calibration, rows 23 to 28.
+// after its own calibration, rows 23 to 28; each row's library loop between
+// two of its calibration loops (its own calibration the first of them).
 std::vector<Interval> RunOrder() {
   std::vector<Interval> order{{IntervalKind::BaseCalibration}};
   for (std::size_t r = 0; r < 28; ++r) {
     if (r == 14) order.push_back({IntervalKind::HypCalibration});
-    if (r >= 14 && r < 22) order.push_back({IntervalKind::OwnCalibration, r});
+    const bool own = r >= 14 && r < 22;
+    order.push_back({own ? IntervalKind::OwnCalibration : IntervalKind::CalibrationBefore, r});
     order.push_back({IntervalKind::Library, r});
+    order.push_back({IntervalKind::CalibrationAfter, r});
     order.push_back({IntervalKind::Reference, r});
   }
   return order;
@@ -188,13 +191,16 @@ const driver::IntervalSamples& SamplesOf(const Interval& iv) {
     case IntervalKind::HypCalibration: return Measured.hyperbolic;
     case IntervalKind::OwnCalibration: return Measured.rows[iv.row].calibration;
     case IntervalKind::Library: return Measured.rows[iv.row].library;
+    case IntervalKind::CalibrationBefore: return Measured.rows[iv.row].before;
+    case IntervalKind::CalibrationAfter: return Measured.rows[iv.row].after;
     case IntervalKind::Reference: break;
   }
   return Measured.rows[iv.row].reference;
 }
 
 std::string Name(const Interval& iv) {
-  const char* kinds[] = {"base calibration", "hyperbolic calibration", "own calibration", "library", "reference"};
+  const char* kinds[] = {"base calibration", "hyperbolic calibration", "own calibration",  "library",
+                         "reference",        "calibration before",     "calibration after"};
   return std::string(kinds[static_cast<int>(iv.kind)]) + " of row " + std::to_string(iv.row + 1);
 }
 
@@ -261,14 +267,20 @@ TEST_F(RepeatTest, PassesMeasureEveryIntervalOncePerPassInRunOrder) {
 
 // A report line after the passes is made of the estimate of each interval's
 // samples (the least, or the median: the middle one, or the mean of the two
-// middle ones) in the same subtractions and 6-byte reals as a plain row.
+// middle ones) in the same subtractions and 6-byte reals as a plain row. The
+// calibration a row takes off is the estimate of all of its calibration
+// loop's samples: those of the shared or own calibration and those beside
+// its library loop.
 TEST_F(RepeatTest, ReportUsesTheLeastOrTheMedianOfThePasses) {
   const std::vector<Interval> order = RunOrder();
   // Clocks of each pass's loop of an interval: a base that depends on the
-  // interval, times a factor per pass.
+  // interval, times a factor per pass. The calibrations beside a library
+  // loop are quicker than the shared or own one, the one after the quickest,
+  // so the least and the median of all of them differ from theirs.
   const std::vector<std::uint64_t> factors = {5, 3, 4, 9};
   const auto clocksOf = [&](const Interval& iv, int pass) {
-    return (std::uint64_t{1000} + 100 * static_cast<std::uint64_t>(iv.kind) + 7 * iv.row) *
+    const std::uint64_t offsets[] = {300, 400, 500, 1500, 1600, 80, 50};
+    return (std::uint64_t{1000} + offsets[static_cast<int>(iv.kind)] + 7 * iv.row) *
            factors[static_cast<std::size_t>(pass)];
   };
   const struct {
@@ -286,15 +298,17 @@ TEST_F(RepeatTest, ReportUsesTheLeastOrTheMedianOfThePasses) {
     driver::RunPasses({});
     driver::SetSharedCalibrations();
 
-    // The estimate, in seconds, of the interval's clocks over the passes.
-    const auto estimate = [&](const Interval& iv) {
+    // The estimate, in seconds, of the intervals' clocks over the passes.
+    const auto estimateOf = [&](const std::vector<Interval>& intervals) {
       std::vector<long double> s;
-      for (int p = 0; p < c.passes; ++p) s.push_back(Seconds(clocksOf(iv, p)));
+      for (const Interval& iv : intervals)
+        for (int p = 0; p < c.passes; ++p) s.push_back(Seconds(clocksOf(iv, p)));
       std::sort(s.begin(), s.end());
       if (c.estimate == Estimate::Min) return s.front();
       const std::size_t h = s.size() / 2;
       return s.size() % 2 != 0 ? s[h] : (s[h - 1] + s[h]) / 2;
     };
+    const auto estimate = [&](const Interval& iv) { return estimateOf({iv}); };
     EXPECT_EQ(driver::CalTime, Real48FromExtended(estimate({IntervalKind::BaseCalibration})));
     EXPECT_EQ(driver::HypCalTime, Real48FromExtended(estimate({IntervalKind::HypCalibration})));
     for (const std::size_t r : {0u, 11u, 16u, 26u}) {
@@ -302,20 +316,28 @@ TEST_F(RepeatTest, ReportUsesTheLeastOrTheMedianOfThePasses) {
       clock_.Reset();
       driver::ReportRow(r);
       EXPECT_EQ(Events(), "FSFS");
+      const Interval before{IntervalKind::CalibrationBefore, r}, after{IntervalKind::CalibrationAfter, r};
       long double cLib = 0, cSys = 0;
       switch (Rows[r].calibration) {
-        case Calibration::Base: cLib = cSys = Real48ToExtended(driver::CalTime); break;
+        case Calibration::Base:
+          cLib = cSys =
+              Real48ToExtended(Real48FromExtended(estimateOf({{IntervalKind::BaseCalibration}, before, after})));
+          break;
         case Calibration::TwiceBase:
-          cLib = Real48ToExtended(driver::CalTime) * 2.0L;
+          cLib = Real48ToExtended(Real48FromExtended(estimateOf({{IntervalKind::BaseCalibration}, before, after}))) *
+                 2.0L;
           cSys = Real48ToExtended(Real48FromExtended(cLib));
           break;
         case Calibration::Own: {
-          const Real48 own = Real48FromExtended(estimate({IntervalKind::OwnCalibration, r}));
+          const Real48 own = Real48FromExtended(estimateOf({{IntervalKind::OwnCalibration, r}, after}));
           EXPECT_EQ(driver::RowCalTime, own);
           cLib = cSys = Real48ToExtended(own);
           break;
         }
-        case Calibration::Hyp: cLib = cSys = Real48ToExtended(driver::HypCalTime); break;
+        case Calibration::Hyp:
+          cLib = cSys =
+              Real48ToExtended(Real48FromExtended(estimateOf({{IntervalKind::HypCalibration}, before, after})));
+          break;
       }
       EXPECT_EQ(driver::LibTime, Real48FromExtended(estimate({IntervalKind::Library, r}) - cLib));
       EXPECT_EQ(driver::SysTime, Real48FromExtended(estimate({IntervalKind::Reference, r}) - cSys));
@@ -361,8 +383,8 @@ TEST_F(RepeatTest, ResultDocumentAgreesWithTheReportFile) {
     constexpr int kPerPass = static_cast<int>(driver::kIntervalsPerPass);
     const int pass = loop / kPerPass, at = loop % kPerPass;
     if (at == 0) return pass == 0 ? 0 : 5000;  // the base calibration: least 0
-    if (at <= 2) return at == 1 ? 0 : 20000;   // LN: library 0, reference 20000
-    if (at <= 4) return 0;                     // LOG: 0 over 0
+    if (at <= 4) return at < 4 ? 0 : 20000;    // LN: calibrations and library 0, reference 20000
+    if (at <= 8) return 0;                     // LOG: 0 over 0
     return 20000 + static_cast<std::uint64_t>(loop) * 7919 % 60000;
   };
   clock_.Reset();
@@ -455,6 +477,15 @@ TEST_F(RepeatTest, ResultDocumentAgreesWithTheReportFile) {
       }
     }
     ExpectSamples(cal["samples"], subtracted, "calibration");
+    // Those beside the library loop, as the row takes them off.
+    const auto times = [&](const driver::IntervalSamples& s) {
+      driver::IntervalSamples out;
+      const long double k = Rows[r].calibration == Calibration::TwiceBase ? 2 : 1;
+      for (const driver::Sample& x : s.samples()) out.Add({k * x.seconds, x.at});
+      return out;
+    };
+    ExpectSamples(cal["before"], times(Rows[r].calibration == Calibration::Own ? m.calibration : m.before), "before");
+    ExpectSamples(cal["after"], times(m.after), "after");
   }
   EXPECT_EQ(doc["rows"][0]["ratio"], "INF");
   EXPECT_EQ(doc["rows"][1]["ratio"], "NAN");

@@ -1,5 +1,7 @@
 // The order of a pass: the run's own order, each row's own calibration just
-// before its library and reference loops.
+// before its library and reference loops, and the row's calibration loop
+// once more on each side of its library loop (just before it only where the
+// row has no calibration of its own there).
 #include "driver/schedule.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +21,9 @@ TEST(PassOrder, IsTheRunsOrder) {
   std::vector<Interval> want{{IntervalKind::BaseCalibration}};
   for (std::size_t r = 0; r < 28; ++r) {
     if (r == 14) want.push_back({IntervalKind::HypCalibration});
-    if (HasOwn(r)) want.push_back({IntervalKind::OwnCalibration, r});
+    want.push_back({HasOwn(r) ? IntervalKind::OwnCalibration : IntervalKind::CalibrationBefore, r});
     want.push_back({IntervalKind::Library, r});
+    want.push_back({IntervalKind::CalibrationAfter, r});
     want.push_back({IntervalKind::Reference, r});
   }
   ASSERT_EQ(want.size(), driver::kIntervalsPerPass);
