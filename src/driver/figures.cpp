@@ -1,5 +1,6 @@
 #include "driver/figures.h"
 
+#include "driver/calibration_estimate.h"
 #include "driver/samples.h"
 
 namespace driver {
@@ -16,26 +17,29 @@ SharedCalibrations SharedCalibrationsOf(const RunSamples& m) {
   return {CalibrationTime(m.base, m.estimate), CalibrationTime(m.hyperbolic, m.estimate)};
 }
 
-RowFigures FiguresOf(Calibration kind, const SharedCalibrations& shared, const RowSamples& row, Estimate estimate) {
+RowFigures FiguresOf(Calibration kind, Real48 unit, const RowSamples& row, Estimate estimate) {
   const CalibrationKind& k = KindOf(kind);
   RowFigures f;
-  if (kind == Calibration::Own) f.own = CalibrationTime(row.own, estimate);
-  const Real48 time = ForLoop(k.loop, shared.base, shared.hyperbolic, f.own);
+  if (kind == Calibration::Own) f.own = unit;
   // Twice the base: the library part takes off 2 x CalTime unrounded, the
   // reference part the 6-byte real nearest it.
-  const long double c = k.factor == 1 ? Real48ToExtended(time) : Real48ToExtended(time) * k.factor;
-  f.calibration = k.factor == 1 ? time : Real48FromExtended(c);
+  const long double c = k.factor == 1 ? Real48ToExtended(unit) : Real48ToExtended(unit) * k.factor;
+  f.calibration = k.factor == 1 ? unit : Real48FromExtended(c);
   f.library = Real48FromExtended(row.library.Estimated(estimate) - c);
   f.reference = Real48FromExtended(row.reference.Estimated(estimate) - Real48ToExtended(f.calibration));
   f.ratio = Ratio(f.reference, f.library);
   return f;
 }
 
+RowFigures FiguresOf(const RunSamples& m, std::size_t row) {
+  const Real48 unit = Real48FromExtended(RowCalibrationEstimate(m, row));
+  return FiguresOf(Rows[row].calibration, unit, m.rows[row], m.estimate);
+}
+
 RunFigures FiguresOf(const RunSamples& m) {
   RunFigures figures;
   figures.shared = SharedCalibrationsOf(m);
-  for (std::size_t r = 0; r < kRowCount; ++r)
-    figures.rows[r] = FiguresOf(Rows[r].calibration, figures.shared, m.rows[r], m.estimate);
+  for (std::size_t r = 0; r < kRowCount; ++r) figures.rows[r] = FiguresOf(m, r);
   return figures;
 }
 

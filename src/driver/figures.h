@@ -43,14 +43,19 @@ platform::Real48 CalibrationTime(const IntervalSamples& samples, Estimate estima
 // CalTime and HypCalTime from the estimates of their samples.
 SharedCalibrations SharedCalibrationsOf(const RunSamples& m);
 
-// The figures of a row of calibration `kind`, from the estimates of its
-// samples. C is the kind's calibration time times its factor; the library
-// time takes it off at extended precision, the reference time as a 6-byte
-// real (the two agree but for twice the base). Each time is rounded to a
-// 6-byte real once it is formed.
-RowFigures FiguresOf(Calibration kind, const SharedCalibrations& shared, const RowSamples& row, Estimate estimate);
+// The figures of a row of calibration `kind` from the estimates of its
+// library and reference samples, `unit` the time of the loop its calibration
+// comes from (CalTime, HypCalTime or RowCalTime). C is `unit` times the
+// kind's factor; the library time takes it off at extended precision, the
+// reference time as a 6-byte real (the two agree but for twice the base).
+// Each time is rounded to a 6-byte real once it is formed.
+RowFigures FiguresOf(Calibration kind, platform::Real48 unit, const RowSamples& row, Estimate estimate);
 
-// Every row's figures, with the shared calibrations that go into them.
+// Row `row`'s figures from the samples of `m`, its unit the estimate of its
+// calibration loop's samples (calibration_estimate.h).
+RowFigures FiguresOf(const RunSamples& m, std::size_t row);
+
+// Every row's figures, and the shared calibrations' times.
 RunFigures FiguresOf(const RunSamples& m);
 
 // The ratio the report writes: reference / library, at extended precision.

@@ -12,8 +12,17 @@ namespace driver {
 
 namespace {
 
+// The loop that row `row`'s calibration time comes from, timed once.
+IntervalReading TimeRowCalibration(std::size_t row) {
+  using Time = IntervalReading (*)();
+  const Time own = Rows[row].timeCalibration;
+  return ForLoop<Time>(KindOf(Rows[row].calibration).loop, &TimeBaseCalibration, &TimeHyperbolicCalibration, own)();
+}
+
 IntervalReading TimeInterval(const Interval& interval) {
   switch (interval.kind) {
+    case IntervalKind::CalibrationBefore:
+    case IntervalKind::CalibrationAfter: return TimeRowCalibration(interval.row);
     case IntervalKind::BaseCalibration: return TimeBaseCalibration();
     case IntervalKind::HyperbolicCalibration: return TimeHyperbolicCalibration();
     case IntervalKind::OwnCalibration: return Rows[interval.row].timeCalibration();
@@ -32,9 +41,10 @@ void MeasureInterval(const Interval& interval) {
   Samples.Add(samples, TimeInterval(interval));
 }
 
-void MeasurePass(const IntervalStep& before, const IntervalStep& after) {
-  static const std::vector<Interval> order = PassOrder();
-  for (const Interval& interval : order) {
+void MeasurePass(PassKind kind, const IntervalStep& before, const IntervalStep& after) {
+  static const std::vector<Interval> plain = PassOrder(PassKind::Plain);
+  static const std::vector<Interval> repeated = PassOrder(PassKind::Repeated);
+  for (const Interval& interval : kind == PassKind::Plain ? plain : repeated) {
     if (before) before(interval);
     MeasureInterval(interval);
     if (after) after(interval);
@@ -44,13 +54,13 @@ void MeasurePass(const IntervalStep& before, const IntervalStep& after) {
 void MeasurePasses(Progress* progress) {
   const int passes = Samples.repeat;
   for (int pass = 0; pass < passes; ++pass) {
-    MeasurePass(
-        [&](const Interval& interval) {
-          // With nothing written until the end, a stop is looked for here.
-          platform::CheckBreak();
-          if (progress != nullptr) progress->Before(pass, passes, interval);
-        },
-        {});
+    MeasurePass(PassKind::Repeated,
+                [&](const Interval& interval) {
+                  // With nothing written until the end, a stop is looked for here.
+                  platform::CheckBreak();
+                  if (progress != nullptr) progress->Before(pass, passes, interval);
+                },
+                {});
   }
   if (progress != nullptr) progress->Finish();
 }

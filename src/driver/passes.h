@@ -11,6 +11,7 @@ namespace driver {
 
 class Progress;
 struct Interval;
+enum class PassKind : unsigned char;
 
 // Whether the run is the plain run: one pass, each row written as it goes.
 bool PlainRun();
@@ -21,9 +22,9 @@ void MeasureInterval(const Interval& interval);
 // What a pass does around each interval it measures.
 using IntervalStep = std::function<void(const Interval&)>;
 
-// One pass in the run order: each interval measured between `before` and
-// `after` (an empty step does nothing).
-void MeasurePass(const IntervalStep& before, const IntervalStep& after);
+// One pass of `kind` in the run order: each interval measured between
+// `before` and `after` (an empty step does nothing).
+void MeasurePass(PassKind kind, const IntervalStep& before, const IntervalStep& after);
 
 // Samples.repeat passes, every sample recorded in Samples. Between two
 // intervals it looks for a stop signal and updates `progress`, the display

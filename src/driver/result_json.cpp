@@ -86,6 +86,13 @@ std::string ResultJson(const ResultHeader& header, const RunSamples& m, const Ru
     const RowFigures& f = figures.rows[r];
     Json subtracted = Json::array();
     for (std::size_t i = 0; i < row.library.size(); ++i) subtracted.push_back(SampleJson(CalibrationSample(m, r, i)));
+    // The calibration loop beside the library loop, as the row takes it off.
+    const long double factor = KindOf(Rows[r].calibration).factor;
+    const auto beside = [factor](const IntervalSamples& s) {
+      Json list = Json::array();
+      for (const Sample& sample : s.samples()) list.push_back(SampleJson({sample.seconds * factor, sample.at}));
+      return list;
+    };
     rows.push_back({
         {"row", r + 1},
         {"label", RowName(r)},
@@ -97,7 +104,9 @@ std::string ResultJson(const ResultHeader& header, const RunSamples& m, const Ru
         {"calibration",
          {{"kind", KindOf(Rows[r].calibration).name},
           {"seconds", static_cast<double>(Real48ToExtended(f.calibration))},
-          {"samples", subtracted}}},
+          {"samples", subtracted},
+          {"before", beside(SamplesBefore(m, r))},
+          {"after", beside(row.after)}}},
         {"samples", {{"library", SampleList(row.library)}, {"reference", SampleList(row.reference)}}},
     });
   }

@@ -48,10 +48,6 @@ void ReportExit() {
   }
 }
 
-RowFigures FiguresOfRow(std::size_t row, const SharedCalibrations& shared) {
-  return FiguresOf(Rows[row].calibration, shared, Samples.rows[row], Samples.estimate);
-}
-
 // The plain run's writing, after each interval of its one pass: the shared
 // calibrations' times as they are measured (the header after the base
 // calibration), each row's label and library time between its library and
@@ -66,16 +62,18 @@ void WriteAsMeasured(const Interval& interval, RunFigures& figures) {
     case IntervalKind::HyperbolicCalibration:
       HypCalTime = figures.shared.hyperbolic = CalibrationTime(Samples.hyperbolic, Samples.estimate);
       return;
-    case IntervalKind::OwnCalibration: return;
+    case IntervalKind::OwnCalibration:
+    case IntervalKind::CalibrationBefore:
+    case IntervalKind::CalibrationAfter: return;
     case IntervalKind::Library: {
-      const RowFigures f = FiguresOfRow(r, figures.shared);
+      const RowFigures f = FiguresOf(Samples, r);
       if (Rows[r].calibration == Calibration::Own) RowCalTime = f.own;
       LibTime = f.library;
       StartRowReport(Rows[r].label, f);
       return;
     }
     case IntervalKind::Reference: {
-      const RowFigures f = FiguresOfRow(r, figures.shared);
+      const RowFigures f = FiguresOf(Samples, r);
       SysTime = f.reference;
       figures.rows[r] = f;
       FinishRowReport(f);
@@ -87,7 +85,7 @@ void WriteAsMeasured(const Interval& interval, RunFigures& figures) {
 }  // namespace
 
 void PlainPass(RunFigures& figures) {
-  MeasurePass({}, [&figures](const Interval& interval) { WriteAsMeasured(interval, figures); });
+  MeasurePass(PassKind::Plain, {}, [&figures](const Interval& interval) { WriteAsMeasured(interval, figures); });
 }
 
 void WriteRow(std::size_t row, const RowFigures& figures) {

@@ -52,7 +52,7 @@ void PrepareSamples(int repeat, Estimate estimate) {
     s->Reserve(repeat);
   }
   for (RowSamples& row : Samples.rows) {
-    for (IntervalSamples* s : {&row.own, &row.library, &row.reference}) {
+    for (IntervalSamples* s : {&row.own, &row.library, &row.reference, &row.before, &row.after}) {
       s->Clear();
       s->Reserve(repeat);
     }
@@ -65,6 +65,8 @@ const IntervalSamples& SamplesOf(const RunSamples& m, const Interval& interval) 
     case IntervalKind::HyperbolicCalibration: return m.hyperbolic;
     case IntervalKind::OwnCalibration: return m.rows[interval.row].own;
     case IntervalKind::Library: return m.rows[interval.row].library;
+    case IntervalKind::CalibrationBefore: return m.rows[interval.row].before;
+    case IntervalKind::CalibrationAfter: return m.rows[interval.row].after;
     case IntervalKind::Reference: break;
   }
   return m.rows[interval.row].reference;
@@ -72,6 +74,10 @@ const IntervalSamples& SamplesOf(const RunSamples& m, const Interval& interval) 
 
 IntervalSamples& SamplesOf(RunSamples& m, const Interval& interval) {
   return const_cast<IntervalSamples&>(SamplesOf(static_cast<const RunSamples&>(m), interval));
+}
+
+const IntervalSamples& SamplesBefore(const RunSamples& m, std::size_t row) {
+  return Rows[row].calibration == Calibration::Own ? m.rows[row].own : m.rows[row].before;
 }
 
 Sample CalibrationSample(const RunSamples& m, std::size_t row, std::size_t i) {

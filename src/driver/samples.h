@@ -66,6 +66,12 @@ struct RowSamples {
   IntervalSamples own;  // the row's own calibration (Calibration::Own only)
   IntervalSamples library;
   IntervalSamples reference;
+  // Passes only: the loop the row's calibration comes from, measured again
+  // just before its library loop (rows without their own calibration, whose
+  // `own` is that) and just after it (every row). Seconds of the loop
+  // itself: a two-draw row takes off twice them.
+  IntervalSamples before;
+  IntervalSamples after;
 };
 
 struct RunSamples {
@@ -90,6 +96,10 @@ void PrepareSamples(int repeat, Estimate estimate = Estimate::Min);
 // Where the samples of `interval` are kept.
 IntervalSamples& SamplesOf(RunSamples& m, const Interval& interval);
 const IntervalSamples& SamplesOf(const RunSamples& m, const Interval& interval);
+
+// The samples of the row's calibration loop just before its library loop:
+// its own calibration's, or those measured for it in `before`.
+const IntervalSamples& SamplesBefore(const RunSamples& m, std::size_t row);
 
 // What sample `i` of row `row` subtracts: that pass's sample of the
 // calibration loop the row's kind names, times its factor, at that sample's

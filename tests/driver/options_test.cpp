@@ -357,19 +357,37 @@ TEST_F(Options, ResultFileAgreesWithTheReport) {
       for (const char* interval : {"library", "reference"})
         ASSERT_EQ(row["samples"][interval].size(), static_cast<std::size_t>(c.repeat)) << interval;
       ASSERT_EQ(cal["samples"].size(), static_cast<std::size_t>(c.repeat));
+      // After passes, the calibration is the estimate of every sample of its
+      // loop measured for the row: those it subtracts in each pass and those
+      // just before and after its library loop (its own calibration is the
+      // one before). A plain run has only the first.
+      nlohmann::json all = cal["kind"] == "own" ? cal["before"] : cal["samples"];
+      if (c.repeat > 1) {
+        ASSERT_EQ(cal["before"].size(), static_cast<std::size_t>(c.repeat));
+        ASSERT_EQ(cal["after"].size(), static_cast<std::size_t>(c.repeat));
+        if (cal["kind"] != "own")
+          for (const auto& s : cal["before"]) all.push_back(s);
+        for (const auto& s : cal["after"]) all.push_back(s);
+      }
       const long double subtracted = cal["seconds"].get<long double>();
-      ExpectNear48(subtracted, EstimateOf(cal["samples"], c.estimate), subtracted, "calibration");
+      ExpectNear48(subtracted, EstimateOf(all, c.estimate), subtracted, "calibration");
       const long double libEstimate = EstimateOf(row["samples"]["library"], c.estimate);
       const long double refEstimate = EstimateOf(row["samples"]["reference"], c.estimate);
       ExpectNear48(lib, libEstimate - subtracted, std::max(libEstimate, subtracted), "library");
       ExpectNear48(ref, refEstimate - subtracted, std::max(refEstimate, subtracted), "reference");
       // A row's intervals in each pass: its calibration (where it has its own),
       // then the library loop, then the reference loop; a pass after the last.
+      // After passes the library loop lies between two calibrations.
       for (int i = 0; i < c.repeat; ++i) {
         const double libAt = row["samples"]["library"][i]["at"], refAt = row["samples"]["reference"][i]["at"];
         EXPECT_LT(libAt, refAt);
         if (cal["kind"] == "own") {
           EXPECT_LT(cal["samples"][i]["at"].get<double>(), libAt);
+        }
+        if (c.repeat > 1) {
+          EXPECT_LT(cal["before"][i]["at"].get<double>(), libAt);
+          EXPECT_LT(libAt, cal["after"][i]["at"].get<double>());
+          EXPECT_LT(cal["after"][i]["at"].get<double>(), refAt);
         }
         if (i > 0) {
           EXPECT_LT(row["samples"]["reference"][i - 1]["at"].get<double>(), libAt);

@@ -60,8 +60,8 @@ TEST_F(ProgressRun, RedrawnInPlaceWithTheTimeLeftAndErased) {
   progress.Before(0, 2, order[1]);
   ASSERT_EQ(writes_.size(), 2u);
   EXPECT_EQ(writes_[0], "\rvelkorin: pass 1 of 2, base calibration, 0:00 elapsed\x1b[K");
-  // 65 intervals left in this pass and 66 in the next, 2 s each.
-  EXPECT_EQ(writes_[1], "\rvelkorin: pass 1 of 2, row 1 LN, 0:02 elapsed, about 4:22 left\x1b[K");
+  // 113 intervals left in this pass and 114 in the next, 2 s each.
+  EXPECT_EQ(writes_[1], "\rvelkorin: pass 1 of 2, row 1 LN, 0:02 elapsed, about 7:34 left\x1b[K");
   // The rest of the pass at 1 s each; the second pass then knows them all.
   for (std::size_t i = 2; i < order.size(); ++i) {
     now_ += 1;
@@ -69,10 +69,10 @@ TEST_F(ProgressRun, RedrawnInPlaceWithTheTimeLeftAndErased) {
   }
   now_ += 1;
   progress.Before(1, 2, order[0]);
-  EXPECT_EQ(writes_.back(), "\rvelkorin: pass 2 of 2, base calibration, 1:07 elapsed, about 1:07 left\x1b[K");
+  EXPECT_EQ(writes_.back(), "\rvelkorin: pass 2 of 2, base calibration, 1:55 elapsed, about 1:55 left\x1b[K");
   now_ += 2;
   progress.Before(1, 2, order[1]);
-  EXPECT_EQ(writes_.back(), "\rvelkorin: pass 2 of 2, row 1 LN, 1:09 elapsed, about 1:05 left\x1b[K");
+  EXPECT_EQ(writes_.back(), "\rvelkorin: pass 2 of 2, row 1 LN, 1:57 elapsed, about 1:53 left\x1b[K");
 
   const std::size_t drawn = writes_.size();
   progress.Finish();

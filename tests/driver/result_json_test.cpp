@@ -66,8 +66,8 @@ TEST_F(TracedRun, ResultDocumentAgreesWithTheReportFile) {
     constexpr int kPerPass = static_cast<int>(driver::kIntervalsPerPass);
     const int pass = loop / kPerPass, at = loop % kPerPass;
     if (at == 0) return pass == 0 ? 0 : 5000;  // the base calibration: least 0
-    if (at <= 2) return at == 1 ? 0 : 20000;   // LN: library 0, reference 20000
-    if (at <= 4) return 0;                     // LOG: 0 over 0
+    if (at <= 4) return at < 4 ? 0 : 20000;    // LN: calibrations and library 0, reference 20000
+    if (at <= 8) return 0;                     // LOG: 0 over 0
     return 20000 + static_cast<std::uint64_t>(loop) * 7919 % 60000;
   };
   clock_.Reset();
@@ -158,6 +158,15 @@ TEST_F(TracedRun, ResultDocumentAgreesWithTheReportFile) {
       }
     }
     ExpectSamples(cal["samples"], subtracted, "calibration");
+    // Those beside the library loop, as the row takes them off.
+    const auto times = [&](const driver::IntervalSamples& s) {
+      driver::IntervalSamples out;
+      const long double k = Rows[r].calibration == Calibration::TwiceBase ? 2 : 1;
+      for (const driver::Sample& x : s.samples()) out.Add({k * x.seconds, x.at});
+      return out;
+    };
+    ExpectSamples(cal["before"], times(Rows[r].calibration == Calibration::Own ? m.own : m.before), "before");
+    ExpectSamples(cal["after"], times(m.after), "after");
   }
   EXPECT_EQ(doc["rows"][0]["ratio"], "INF");
   EXPECT_EQ(doc["rows"][1]["ratio"], "NAN");

@@ -202,16 +202,17 @@ TEST(RowTable, EachRowTakesOffItsCalibration) {
 
   driver::TrialCount = -1;
   std::string want;
-  const driver::SharedCalibrations shared{platform::Real48FromExtended(1.5L), platform::Real48FromExtended(0.25L)};
   for (std::size_t i = 0; i < driver::kRowCount; ++i) {
-    // The row's own intervals timed, then its figures set and written.
+    // The shared calibrations as given, the row's own intervals timed, then
+    // its figures set and written.
     driver::PrepareSamples(1);
+    driver::Samples.base.Add({1.5L, 0});
+    driver::Samples.hyperbolic.Add({0.25L, 0});
     using driver::IntervalKind;
     if (Rows[i].calibration == Calibration::Own) driver::MeasureInterval({IntervalKind::OwnCalibration, i});
     driver::MeasureInterval({IntervalKind::Library, i});
     driver::MeasureInterval({IntervalKind::Reference, i});
-    const driver::RowFigures f = driver::FiguresOf(Rows[i].calibration, shared, driver::Samples.rows[i],
-                                                   driver::Estimate::Min);
+    const driver::RowFigures f = driver::FiguresOf(driver::Samples, i);
     driver::WriteRow(i, f);
     long double c = 0;
     const char* fields = "";

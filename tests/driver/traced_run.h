@@ -151,15 +151,19 @@ class TracedRun : public ::testing::Test {
   std::size_t looksPerRead_ = 0;
 };
 
-// The intervals of one pass in the run's order, written out: the base
-// calibration, rows 1 to 14, the hyperbolic calibration, rows 15 to 22 each
-// after its own calibration, rows 23 to 28.
+// The intervals of one pass of a repeated run in the run's order, written
+// out: the base calibration, rows 1 to 14, the hyperbolic calibration, rows
+// 15 to 22 each after its own calibration, rows 23 to 28; each row's library
+// loop between two of its calibration loops (its own calibration the first
+// of them).
 inline std::vector<Interval> RunOrder() {
   std::vector<Interval> order{{IntervalKind::BaseCalibration}};
   for (std::size_t r = 0; r < 28; ++r) {
     if (r == 14) order.push_back({IntervalKind::HyperbolicCalibration});
-    if (r >= 14 && r < 22) order.push_back({IntervalKind::OwnCalibration, r});
+    const bool own = r >= 14 && r < 22;
+    order.push_back({own ? IntervalKind::OwnCalibration : IntervalKind::CalibrationBefore, r});
     order.push_back({IntervalKind::Library, r});
+    order.push_back({IntervalKind::CalibrationAfter, r});
     order.push_back({IntervalKind::Reference, r});
   }
   return order;
@@ -169,7 +173,8 @@ inline std::vector<Interval> RunOrder() {
 inline const driver::IntervalSamples& SamplesOf(const Interval& iv) { return driver::SamplesOf(driver::Samples, iv); }
 
 inline std::string Name(const Interval& iv) {
-  const char* kinds[] = {"base calibration", "hyperbolic calibration", "own calibration", "library", "reference"};
+  const char* kinds[] = {"base calibration", "hyperbolic calibration", "own calibration",  "library",
+                         "reference",        "calibration before",     "calibration after"};
   return std::string(kinds[static_cast<int>(iv.kind)]) + " of row " + std::to_string(iv.row + 1);
 }
 
