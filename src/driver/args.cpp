@@ -99,7 +99,7 @@ std::optional<double> ParseNumber(std::string_view value) {
 Refusal Unstable(std::string_view value, CommandLine& line) {
   const std::optional<double> x = ParseNumber(value);
   if (!x || !(*x > 1)) return "X must be a number above 1";
-  line.unstable = *x;
+  line.unstableLimit = *x;
   return std::nullopt;
 }
 
@@ -240,7 +240,7 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
   if (optind < argc) return Invalid("unknown argument '" + std::string(argv[optind]) + "'");
   if (help) line.action = CommandLine::Action::Help;
   else if (version) line.action = CommandLine::Action::Version;
-  if (line.action != CommandLine::Action::Run) return line;
+  if (line.action != CommandLine::Action::Measure) return line;
   // One pass has one sample per interval: nothing to estimate, no spread.
   for (const std::string_view needsPasses : {"--estimate", "--unstable"}) {
     const auto at = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
@@ -254,7 +254,7 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
 
 int ReportCommandLine(const CommandLine& line, std::FILE* out, std::FILE* err) {
   switch (line.action) {
-    case CommandLine::Action::Run: return 0;
+    case CommandLine::Action::Measure: return 0;
     case CommandLine::Action::Help: std::fputs(kUsage, out); return 0;
     case CommandLine::Action::Version: std::fputs("velkorin " VELKORIN_VERSION "\n", out); return 0;
     case CommandLine::Action::Invalid:

@@ -8,27 +8,22 @@
 #include <optional>
 #include <string>
 
-#include "driver/samples.h"
-#include "driver/verdict.h"
+#include "driver/options.h"
 
 namespace driver {
 
-enum class ClockKind : unsigned char { Wall, Cpu };
-
-inline constexpr int kMaxRepeat = 1000;
-
 struct CommandLine {
-  enum class Action : unsigned char { Run, Help, Version, Invalid };
-  Action action = Action::Run;
+  enum class Action : unsigned char { Measure, Help, Version, Invalid };
+  Action action = Action::Measure;
   std::int16_t coprocessor = -1;  // -1: detect; 0..3: answer as that generation
   int repeat = 1;                 // passes over the run, 1..kMaxRepeat
   ClockKind clock = ClockKind::Wall;
-  Estimate estimate = Estimate::Min;        // of each interval's samples
-  double unstable = kDefaultUnstableLimit;  // the largest spread of a stable row, > 1
-  bool scripted = false;                    // --trials given: no key, no read of standard input
-  std::int32_t trials = 0;                  // the trial count of a scripted run
-  std::string json{};                       // the result file; empty for none
-  std::string error{};                      // Invalid: what is wrong, naming the option
+  Estimate estimate = Estimate::Min;             // of each interval's samples
+  double unstableLimit = kDefaultUnstableLimit;  // the largest spread of a stable row, > 1
+  bool scripted = false;                         // --trials given: no key, no read of standard input
+  std::int32_t trials = 0;                       // the trial count of a scripted run
+  std::string json{};                            // the result file; empty for none
+  std::string error{};                           // Invalid: what is wrong, naming the option
 };
 
 // Whether this build can write --json result files.

@@ -1,6 +1,8 @@
 #include "driver/calibration_estimate.h"
 
+#include "driver/calibration.h"
 #include "driver/rows.h"
+#include "driver/samples.h"
 
 namespace driver {
 
@@ -11,15 +13,12 @@ long double CalibrationEstimate(const std::vector<const IntervalSamples*>& group
   return EstimateOf(seconds, estimate);
 }
 
-long double RowCalibrationEstimate(const Measurements& m, std::size_t row) {
-  const RowMeasurement& r = m.rows[row];
-  switch (Rows[row].calibration) {
-    case Calibration::Base:
-    case Calibration::TwiceBase: return CalibrationEstimate({&m.base, &r.before, &r.after}, m.estimate);
-    case Calibration::Hyp: return CalibrationEstimate({&m.hyperbolic, &r.before, &r.after}, m.estimate);
-    case Calibration::Own: break;
-  }
-  return CalibrationEstimate({&r.calibration, &r.after}, m.estimate);
+long double RowCalibrationEstimate(const RunSamples& m, std::size_t row) {
+  const RowSamples& r = m.rows[row];
+  const CalibrationLoop loop = KindOf(Rows[row].calibration).loop;
+  // A row's own calibration is the one before its library loop.
+  if (loop == CalibrationLoop::Own) return CalibrationEstimate({&r.own, &r.after}, m.estimate);
+  return CalibrationEstimate({&ForLoop(loop, m.base, m.hyperbolic, r.own), &r.before, &r.after}, m.estimate);
 }
 
 }  // namespace driver

@@ -1,5 +1,28 @@
 // The benchmark's global variables. Every argument and every result of the
 // timed calls passes through them.
+//
+// The times keep the benchmark's own names; the rest of the driver, the
+// result file and the progress line name the same things this way:
+//
+//   CalTime     the base calibration        Calibration::Base (twice: TwiceBase),
+//                                           IntervalKind::BaseCalibration,
+//                                           SharedCalibrations::base, RunSamples::base, "base"
+//   HypCalTime  the hyperbolic calibration  Calibration::Hyperbolic,
+//                                           IntervalKind::HyperbolicCalibration,
+//                                           SharedCalibrations::hyperbolic, RunSamples::hyperbolic,
+//                                           "hyperbolic"
+//   RowCalTime  a row's own calibration     Calibration::Own, IntervalKind::OwnCalibration,
+//                                           RowFigures::own, RowSamples::own, "own"
+//   LibTime     the library time            RowFigures::library, RowSamples::library, "library"
+//   SysTime     the reference time          RowFigures::reference, RowSamples::reference, "reference"
+//   C           the calibration taken off   RowFigures::calibration, "calibration"
+//
+// They are set from the figures (figures.h) where the plain run measures
+// them: CalTime and HypCalTime after their calibration loops, RowCalTime
+// and LibTime after a row's library loop, SysTime after its reference loop;
+// a repeated run sets them the same way as it writes each row. A "run" is
+// the program's one benchmark (MainBody); a "pass" one walk of the run order
+// (schedule.h); Samples holds what the passes measured.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// The trial loop shared by every timed and calibration loop.
+// The trial loop shared by every timed and calibration loop, and the seconds
+// of the interval that a timed loop leaves between StartTime and StopTime.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +23,9 @@ inline void TrialLoop() {
     ++TrialIndex;
   }
 }
+
+// Seconds from StartTime to StopTime, the timer's overhead already taken off.
+// Out of line (loops.cpp): a timed loop calls it once StopTime is read.
+long double ElapsedSeconds();
 
 }  // namespace driver

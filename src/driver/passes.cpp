@@ -1,5 +1,8 @@
 #include "driver/passes.h"
 
+#include <vector>
+
+#include "driver/progress.h"
 #include "driver/rows.h"
 #include "driver/samples.h"
 #include "driver/schedule.h"
@@ -10,54 +13,54 @@ namespace driver {
 namespace {
 
 // The loop that row `row`'s calibration time comes from, timed once.
-Timed TimeRowCalibration(std::size_t row) {
-  switch (Rows[row].calibration) {
-    case Calibration::Base:
-    case Calibration::TwiceBase: return TimeBaseCalibration();
-    case Calibration::Hyp: return TimeHypCalibration();
-    case Calibration::Own: break;
-  }
-  return Rows[row].timeCalibration();
+IntervalReading TimeRowCalibration(std::size_t row) {
+  using Time = IntervalReading (*)();
+  const Time own = Rows[row].timeCalibration;
+  return ForLoop<Time>(KindOf(Rows[row].calibration).loop, &TimeBaseCalibration, &TimeHyperbolicCalibration, own)();
 }
 
-void Measure(const Interval& interval) {
+IntervalReading TimeInterval(const Interval& interval) {
   switch (interval.kind) {
-    case IntervalKind::BaseCalibration: Measured.Record(Measured.base, TimeBaseCalibration()); return;
-    case IntervalKind::HypCalibration: Measured.Record(Measured.hyperbolic, TimeHypCalibration()); return;
-    case IntervalKind::OwnCalibration: {
-      RowMeasurement& row = Measured.rows[interval.row];
-      Measured.Record(row.calibration, Rows[interval.row].timeCalibration());
-      return;
-    }
-    case IntervalKind::Library:
-      Measured.Record(Measured.rows[interval.row].library, Rows[interval.row].timeLibrary());
-      return;
-    case IntervalKind::Reference:
-      Measured.Record(Measured.rows[interval.row].reference, Rows[interval.row].timeReference());
-      return;
     case IntervalKind::CalibrationBefore:
-      Measured.Record(Measured.rows[interval.row].before, TimeRowCalibration(interval.row));
-      return;
-    case IntervalKind::CalibrationAfter:
-      Measured.Record(Measured.rows[interval.row].after, TimeRowCalibration(interval.row));
-      return;
+    case IntervalKind::CalibrationAfter: return TimeRowCalibration(interval.row);
+    case IntervalKind::BaseCalibration: return TimeBaseCalibration();
+    case IntervalKind::HyperbolicCalibration: return TimeHyperbolicCalibration();
+    case IntervalKind::OwnCalibration: return Rows[interval.row].timeCalibration();
+    case IntervalKind::Library: return Rows[interval.row].timeLibrary();
+    case IntervalKind::Reference: break;
   }
+  return Rows[interval.row].timeReference();
 }
 
 }  // namespace
 
-bool PlainRun() { return Measured.repeat == 1; }
+bool PlainRun() { return Samples.repeat == 1; }
 
-void RunPasses(Progress* progress) {
-  const int passes = Measured.repeat;
-  const std::vector<Interval> order = PassOrder();
+void MeasureInterval(const Interval& interval) {
+  IntervalSamples& samples = SamplesOf(Samples, interval);
+  Samples.Add(samples, TimeInterval(interval));
+}
+
+void MeasurePass(PassKind kind, const IntervalStep& before, const IntervalStep& after) {
+  static const std::vector<Interval> plain = PassOrder(PassKind::Plain);
+  static const std::vector<Interval> repeated = PassOrder(PassKind::Repeated);
+  for (const Interval& interval : kind == PassKind::Plain ? plain : repeated) {
+    if (before) before(interval);
+    MeasureInterval(interval);
+    if (after) after(interval);
+  }
+}
+
+void MeasurePasses(Progress* progress) {
+  const int passes = Samples.repeat;
   for (int pass = 0; pass < passes; ++pass) {
-    for (const Interval& interval : order) {
-      // With nothing written until the end, a stop is looked for here.
-      platform::CheckBreak();
-      if (progress != nullptr) progress->Before(pass, passes, interval);
-      Measure(interval);
-    }
+    MeasurePass(PassKind::Repeated,
+                [&](const Interval& interval) {
+                  // With nothing written until the end, a stop is looked for here.
+                  platform::CheckBreak();
+                  if (progress != nullptr) progress->Before(pass, passes, interval);
+                },
+                {});
   }
   if (progress != nullptr) progress->Finish();
 }

@@ -9,6 +9,7 @@
 
 #include "driver/args.h"
 #include "driver/context.h"
+#include "driver/figures.h"
 #include "driver/globals.h"
 #include "driver/passes.h"
 #include "driver/progress.h"
@@ -75,12 +76,12 @@ CommandLine CheckResultFile(const CommandLine& line) {
 
 int ProgramMain(int argc, const char* const argv[]) {
   const CommandLine line = CheckResultFile(ParseCommandLine(argc, argv));
-  if (line.action != CommandLine::Action::Run) return ReportCommandLine(line, stdout, stderr);
+  if (line.action != CommandLine::Action::Measure) return ReportCommandLine(line, stdout, stderr);
   if (line.coprocessor >= 0) kestral::SetDetectionOverride(line.coprocessor);
   const bool result = !line.json.empty();
   RunContext context;
   if (result) context = GatherContext();
-  PrepareMeasurements(line.repeat, line.estimate);
+  PrepareSamples(line.repeat, line.estimate);
   if (line.clock == ClockKind::Cpu) UseCpuClock();
   if (line.scripted) {
     platform::SetScriptedKey(kScriptedKey);
@@ -92,17 +93,17 @@ int ProgramMain(int argc, const char* const argv[]) {
   timer::TimerStartup();
   std::unique_ptr<Progress> progress;
   if (!PlainRun()) progress = TerminalProgress();
-  Run(progress.get());
+  [[maybe_unused]] const RunFigures figures = MainBody(progress.get());
   progress.reset();
 
-  const std::optional<std::vector<RowVerdict>> verdicts = Verdicts(Measured, line.unstable);
-  if (verdicts) Warn(UnstableWarning(*verdicts, line.unstable));
+  const std::optional<std::vector<RowVerdict>> verdicts = Verdicts(Samples, line.unstableLimit);
+  if (verdicts) Warn(UnstableWarning(*verdicts, line.unstableLimit));
 #ifdef VELKORIN_JSON
   if (result) {
     ResultHeader header{context, kestral::CoprocessorType, TrialCount, line.clock};
     header.estimate = line.estimate;
-    header.unstableLimit = line.unstable;
-    WriteFileWhole(line.json, ResultJson(header, Measured, CalTime, HypCalTime, verdicts));
+    header.unstableLimit = line.unstableLimit;
+    WriteFileWhole(line.json, ResultJson(header, Samples, figures, verdicts));
   }
 #endif
   platform::Halt(0);

@@ -34,8 +34,8 @@ std::string Duration(double seconds) {
 
 std::string What(const Interval& interval) {
   switch (interval.kind) {
-    case IntervalKind::BaseCalibration: return "base calibration";
-    case IntervalKind::HypCalibration: return "hyperbolic calibration";
+    case IntervalKind::BaseCalibration: return std::string(KindOf(Calibration::Base).name) + " calibration";
+    case IntervalKind::HyperbolicCalibration: return std::string(KindOf(Calibration::Hyperbolic).name) + " calibration";
     default: break;
   }
   return "row " + std::to_string(interval.row + 1) + " " + RowName(interval.row);

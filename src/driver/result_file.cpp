@@ -96,7 +96,7 @@ void WriteFileWhole(const std::string& path, std::string_view text) {
   pending.fd = CreateBeside(path);
   if (pending.fd < 0) Fail(errno, IoOp::Create);
 
-  const ssize_t written = platform::CurrentIo().write(pending.fd, text.data(), text.size());
+  const ssize_t written = platform::WriteThrough(pending.fd, text.data(), text.size());
   if (written < 0 || static_cast<std::size_t>(written) != text.size()) Fail(written < 0 ? errno : 0, IoOp::Write);
   if (::fsync(pending.fd) != 0) Fail(errno, IoOp::Write);
   const int fd = pending.fd;

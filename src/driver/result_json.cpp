@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "driver/rows.h"
+#include "driver/samples.h"
+
 #ifndef VELKORIN_VERSION
 #define VELKORIN_VERSION "unknown"
 #endif
@@ -19,7 +22,7 @@ Json SampleJson(const Sample& s) {
   return {{"seconds", static_cast<double>(s.seconds)}, {"at", static_cast<double>(s.at)}};
 }
 
-Json Samples(const IntervalSamples& s) {
+Json SampleList(const IntervalSamples& s) {
   Json list = Json::array();
   for (const Sample& sample : s.samples()) list.push_back(SampleJson(sample));
   return list;
@@ -28,26 +31,16 @@ Json Samples(const IntervalSamples& s) {
 Json OptionalText(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
 
 // A ratio (or a spread) that is not finite reads as the report writes it.
-Json Ratio(long double r) {
+Json RatioJson(long double r) {
   if (std::isnan(r)) return "NAN";
   if (std::isinf(r)) return r < 0 ? "-INF" : "INF";
   return static_cast<double>(r);
 }
 
-const char* KindName(Calibration c) {
-  switch (c) {
-    case Calibration::Base: return "base";
-    case Calibration::TwiceBase: return "twice_base";
-    case Calibration::Own: return "own";
-    case Calibration::Hyp: return "hyperbolic";
-  }
-  return "base";
-}
-
 }  // namespace
 
-std::string ResultJson(const ResultHeader& header, const Measurements& m, platform::Real48 baseTime,
-                       platform::Real48 hyperbolicTime, const std::optional<std::vector<RowVerdict>>& verdicts) {
+std::string ResultJson(const ResultHeader& header, const RunSamples& m, const RunFigures& figures,
+                       const std::optional<std::vector<RowVerdict>>& verdicts) {
   const RunContext& c = header.context;
   Json doc;
   doc["format"] = "velkorin-result";
@@ -80,38 +73,41 @@ std::string ResultJson(const ResultHeader& header, const Measurements& m, platfo
   for (const auto& [name, value] : build)
     if (!value->empty()) doc["context"][name] = *value;
   doc["calibrations"] = Json::array({
-      {{"name", "base"}, {"seconds", static_cast<double>(Real48ToExtended(baseTime))}, {"samples", Samples(m.base)}},
+      {{"name", "base"},
+       {"seconds", static_cast<double>(Real48ToExtended(figures.shared.base))},
+       {"samples", SampleList(m.base)}},
       {{"name", "hyperbolic"},
-       {"seconds", static_cast<double>(Real48ToExtended(hyperbolicTime))},
-       {"samples", Samples(m.hyperbolic)}},
+       {"seconds", static_cast<double>(Real48ToExtended(figures.shared.hyperbolic))},
+       {"samples", SampleList(m.hyperbolic)}},
   });
   Json rows = Json::array();
   for (std::size_t r = 0; r < kRowCount; ++r) {
-    const RowMeasurement& row = m.rows[r];
+    const RowSamples& row = m.rows[r];
+    const RowFigures& f = figures.rows[r];
     Json subtracted = Json::array();
-    for (std::size_t i = 0; i < row.library.size(); ++i) subtracted.push_back(SampleJson(SubtractedSample(m, r, i)));
+    for (std::size_t i = 0; i < row.library.size(); ++i) subtracted.push_back(SampleJson(CalibrationSample(m, r, i)));
     // The calibration loop beside the library loop, as the row takes it off.
-    const long double times = Rows[r].calibration == Calibration::TwiceBase ? 2.0L : 1.0L;
-    const auto beside = [times](const IntervalSamples& s) {
+    const long double factor = KindOf(Rows[r].calibration).factor;
+    const auto beside = [factor](const IntervalSamples& s) {
       Json list = Json::array();
-      for (const Sample& sample : s.samples()) list.push_back(SampleJson({sample.seconds * times, sample.at}));
+      for (const Sample& sample : s.samples()) list.push_back(SampleJson({sample.seconds * factor, sample.at}));
       return list;
     };
     rows.push_back({
         {"row", r + 1},
         {"label", RowName(r)},
-        {"library", static_cast<double>(Real48ToExtended(row.libTime))},
-        {"reference", static_cast<double>(Real48ToExtended(row.sysTime))},
-        {"ratio", Ratio(TimeRatio(row.sysTime, row.libTime))},
-        {"spread", verdicts ? Ratio((*verdicts)[r].spread) : Json(nullptr)},
+        {"library", static_cast<double>(Real48ToExtended(f.library))},
+        {"reference", static_cast<double>(Real48ToExtended(f.reference))},
+        {"ratio", RatioJson(f.ratio)},
+        {"spread", verdicts ? RatioJson((*verdicts)[r].spread) : Json(nullptr)},
         {"stable", verdicts ? Json((*verdicts)[r].stable) : Json(nullptr)},
         {"calibration",
-         {{"kind", KindName(Rows[r].calibration)},
-          {"seconds", static_cast<double>(Real48ToExtended(row.subtracted))},
+         {{"kind", KindOf(Rows[r].calibration).name},
+          {"seconds", static_cast<double>(Real48ToExtended(f.calibration))},
           {"samples", subtracted},
           {"before", beside(SamplesBefore(m, r))},
           {"after", beside(row.after)}}},
-        {"samples", {{"library", Samples(row.library)}, {"reference", Samples(row.reference)}}},
+        {"samples", {{"library", SampleList(row.library)}, {"reference", SampleList(row.reference)}}},
     });
   }
   doc["rows"] = rows;

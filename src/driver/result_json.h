@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/args.h"
 #include "driver/context.h"
-#include "driver/samples.h"
+#include "driver/figures.h"
+#include "driver/options.h"
 #include "driver/verdict.h"
 
 namespace driver {
@@ -26,11 +26,12 @@ struct ResultHeader {
   double unstableLimit = kDefaultUnstableLimit;
 };
 
-// The document as pretty-printed JSON text, ended by a line end. The base
-// and hyperbolic calibration times are those the report subtracted; the
-// verdicts are those of a run of several passes (nullopt: none, written as
-// null).
-std::string ResultJson(const ResultHeader& header, const Measurements& m, platform::Real48 baseTime,
-                       platform::Real48 hyperbolicTime, const std::optional<std::vector<RowVerdict>>& verdicts);
+struct RunSamples;
+
+// The document as pretty-printed JSON text, ended by a line end: the samples
+// of `m`, the report's `figures` worked out of them, and the verdicts of a
+// run of several passes (nullopt: none, written as null).
+std::string ResultJson(const ResultHeader& header, const RunSamples& m, const RunFigures& figures,
+                       const std::optional<std::vector<RowVerdict>>& verdicts);
 
 }  // namespace driver

@@ -2,11 +2,8 @@
 
 #include <cstdint>
 
-#include "driver/calibration_estimate.h"
 #include "driver/globals.h"
 #include "driver/loops.h"
-#include "driver/run.h"
-#include "driver/samples.h"
 #include "kestral/kestral.h"
 #include "platform/elementary.h"
 #include "platform/random.h"
@@ -16,9 +13,6 @@
 namespace driver {
 
 namespace {
-
-using platform::Real48FromExtended;
-using platform::Real48ToExtended;
 
 // Argument rules. R is one draw; the arithmetic is extended, the scales and
 // offsets are single-precision constants, and each argument is rounded to
@@ -93,55 +87,11 @@ void Poly() {
 // stores. The seconds are formed once StopTime has been read. Between the
 // two reads a stop signal ends the run at once.
 template <void (*Loop)()>
-Timed TimeLoop() {
+IntervalReading TimeLoop() {
   StartTime = timer::ReadTimerAtLoopStart();
   Loop();
   StopTime = timer::ReadTimerAtLoopEnd();
   return {ElapsedSeconds(), StartTime, StopTime};
-}
-
-// The time a row's kind of calibration stands for: CalTime (which a two-draw
-// row takes off twice), HypCalTime or RowCalTime.
-platform::Real48 UnitCalibration(Calibration k) {
-  switch (k) {
-    case Calibration::Base:
-    case Calibration::TwiceBase: return CalTime;
-    case Calibration::Own: return RowCalTime;
-    case Calibration::Hyp: return HypCalTime;
-  }
-  return CalTime;
-}
-
-// The first piece of the line: LibTime from the estimate of the library
-// samples less the calibration `unit`. A two-draw row takes off 2 x unit at
-// extended precision here.
-void ReportLibrary(Calibration k, const char* label, const RowMeasurement& row, platform::Real48 unit) {
-  const long double c = k == Calibration::TwiceBase ? Real48ToExtended(unit) * 2.0L : Real48ToExtended(unit);
-  LibTime = Real48FromExtended(row.library.Estimated(Measured.estimate) - c);
-  StartRowReport(label);
-}
-
-// The rest of the line: SysTime from the estimate of the reference samples,
-// less C (2 x unit stored as a 6-byte real for a two-draw row).
-void ReportReference(Calibration k, RowMeasurement& row, platform::Real48 unit) {
-  row.subtracted = k == Calibration::TwiceBase ? Real48FromExtended(Real48ToExtended(unit) * 2.0L) : unit;
-  SysTime = Real48FromExtended(row.reference.Estimated(Measured.estimate) - Real48ToExtended(row.subtracted));
-  row.libTime = LibTime;
-  row.sysTime = SysTime;
-  FinishRowReport();
-}
-
-// The plain timed row: the label and LibTime are written between the
-// library and the reference loop.
-template <void (*Draw)(), void (*Lib)(), void (*Sys)(), Calibration K>
-void RunRow(const char* label) {
-  RowMeasurement& row = BeginRow();
-  if constexpr (K == Calibration::Own) Measured.Record(row.calibration, TimeLoop<&TrialLoop<Draw>>());
-  Measured.Record(row.library, TimeLoop<&TrialLoop<Draw, Lib>>());
-  if constexpr (K == Calibration::Own) RowCalTime = Real48FromExtended(row.calibration.Estimated(Measured.estimate));
-  ReportLibrary(K, label, row, UnitCalibration(K));
-  Measured.Record(row.reference, TimeLoop<&TrialLoop<Draw, Sys>>());
-  ReportReference(K, row, UnitCalibration(K));
 }
 
 template <void (*Draw)(), void (*Lib)(), void (*Sys)(), Calibration K>
@@ -154,8 +104,7 @@ constexpr Row MakeRow(const char* label) {
              &TrialLoop<Draw>,
              &TimeLoop<&TrialLoop<Draw, Lib>>,
              &TimeLoop<&TrialLoop<Draw, Sys>>,
-             &TimeLoop<&TrialLoop<Draw>>,
-             &RunRow<Draw, Lib, Sys, K>};
+             &TimeLoop<&TrialLoop<Draw>>};
 }
 
 namespace k = kestral;
@@ -188,12 +137,12 @@ const Row Rows[kRowCount] = {
     MakeRow<DrawLdexp, Ldexp<k::LDEXP>, Ldexp<r::SysLdexp>, C::Own>("LDEXP:      "),
     MakeRow<DrawHundred, Modf<k::MODF>, Modf<r::SysModf>, C::Own>("MODF:       "),
     MakeRow<DrawPoly, Poly<k::POLY>, Poly<r::SysPoly>, C::Own>("POLY:       "),
-    MakeRow<DrawTwenty, One<k::COSH>, One<r::SysCosh>, C::Hyp>("COSH:       "),
-    MakeRow<DrawTwenty, One<k::SINH>, One<r::SysSinh>, C::Hyp>("SINH:       "),
-    MakeRow<DrawTwenty, One<k::TANH>, One<r::SysTanh>, C::Hyp>("TANH:       "),
-    MakeRow<DrawAcosh, One<k::ACOSH>, One<r::SysAcosh>, C::Hyp>("ACOSH:      "),
-    MakeRow<DrawTwenty, One<k::ASINH>, One<r::SysAsinh>, C::Hyp>("ASINH:      "),
-    MakeRow<DrawUnit, One<k::ATANH>, One<r::SysAtanh>, C::Hyp>("ATANH:      "),
+    MakeRow<DrawTwenty, One<k::COSH>, One<r::SysCosh>, C::Hyperbolic>("COSH:       "),
+    MakeRow<DrawTwenty, One<k::SINH>, One<r::SysSinh>, C::Hyperbolic>("SINH:       "),
+    MakeRow<DrawTwenty, One<k::TANH>, One<r::SysTanh>, C::Hyperbolic>("TANH:       "),
+    MakeRow<DrawAcosh, One<k::ACOSH>, One<r::SysAcosh>, C::Hyperbolic>("ACOSH:      "),
+    MakeRow<DrawTwenty, One<k::ASINH>, One<r::SysAsinh>, C::Hyperbolic>("ASINH:      "),
+    MakeRow<DrawUnit, One<k::ATANH>, One<r::SysAtanh>, C::Hyperbolic>("ATANH:      "),
 };
 
 std::string RowName(std::size_t row) {
@@ -201,46 +150,8 @@ std::string RowName(std::size_t row) {
   return label.substr(0, label.find(':'));
 }
 
-namespace {
+IntervalReading TimeBaseCalibration() { return TimeLoop<&TrialLoop<DrawMillion>>(); }
 
-// A shared calibration measured once, its time that sample.
-template <void (*Draw)()>
-platform::Real48 MeasureCalibration(IntervalSamples& samples) {
-  samples.Clear();
-  Measured.Record(samples, TimeLoop<&TrialLoop<Draw>>());
-  return Real48FromExtended(samples.Estimated(Measured.estimate));
-}
-
-}  // namespace
-
-void MeasureBaseCalibration() { CalTime = MeasureCalibration<DrawMillion>(Measured.base); }
-
-void MeasureHypCalibration() { HypCalTime = MeasureCalibration<DrawTwenty>(Measured.hyperbolic); }
-
-void RunRows() {
-  for (std::size_t i = 0; i < kRowCount; ++i) {
-    if (i == kFirstOwnCalibrationRow) MeasureHypCalibration();
-    Measured.current = i;
-    Rows[i].run(Rows[i].label);
-  }
-}
-
-Timed TimeBaseCalibration() { return TimeLoop<&TrialLoop<DrawMillion>>(); }
-
-Timed TimeHypCalibration() { return TimeLoop<&TrialLoop<DrawTwenty>>(); }
-
-void SetSharedCalibrations() {
-  CalTime = Real48FromExtended(Measured.base.Estimated(Measured.estimate));
-  HypCalTime = Real48FromExtended(Measured.hyperbolic.Estimated(Measured.estimate));
-}
-
-void ReportRow(std::size_t r) {
-  RowMeasurement& row = Measured.rows[r];
-  const Calibration k = Rows[r].calibration;
-  const platform::Real48 unit = Real48FromExtended(RowCalibrationEstimate(Measured, r));
-  if (k == Calibration::Own) RowCalTime = unit;
-  ReportLibrary(k, Rows[r].label, row, unit);
-  ReportReference(k, row, unit);
-}
+IntervalReading TimeHyperbolicCalibration() { return TimeLoop<&TrialLoop<DrawTwenty>>(); }
 
 }  // namespace driver

@@ -1,25 +1,19 @@
-// The 28 rows of the benchmark, in run order, and the calibration loops
-// placed among them.
+// The 28 rows of the benchmark in their order, each with its loops, and the
+// two shared calibration loops. Where the calibrations stand among the rows
+// is the run order's (schedule.h).
 #pragma once
 
 #include <cstddef>
 #include <string>
 
+#include "driver/calibration.h"
 #include "timer/timer.h"
 
 namespace driver {
 
-// Which calibration time a row takes off both of its times.
-enum class Calibration : unsigned char {
-  Base,       // CalTime
-  TwiceBase,  // 2 x CalTime: rows that draw two arguments
-  Own,        // RowCalTime, measured with the row's own rule just before it
-  Hyp,        // HypCalTime
-};
-
 // One timed interval as its loop left it: the timer's seconds (overhead
 // off) and the two stamps around the loop.
-struct Timed {
+struct IntervalReading {
   long double seconds = 0;
   timer::TimerValue start = 0;
   timer::TimerValue stop = 0;
@@ -28,14 +22,13 @@ struct Timed {
 struct Row {
   const char* label;  // 12 characters, blanks included
   Calibration calibration;
-  void (*draw)();             // the argument rule: one trial's draws
-  void (*libraryLoop)();      // the library loop alone, untimed
-  void (*referenceLoop)();    // the reference loop alone, untimed
-  void (*calibrationLoop)();  // the loop that only draws, untimed
-  Timed (*timeLibrary)();     // each loop as one timed interval
-  Timed (*timeReference)();
-  Timed (*timeCalibration)();
-  void (*run)(const char* label);  // the plain timed row, output included
+  void (*draw)();                    // the argument rule: one trial's draws
+  void (*libraryLoop)();             // the library loop alone, untimed
+  void (*referenceLoop)();           // the reference loop alone, untimed
+  void (*calibrationLoop)();         // the loop that only draws, untimed
+  IntervalReading (*timeLibrary)();  // each loop as one timed interval
+  IntervalReading (*timeReference)();
+  IntervalReading (*timeCalibration)();
 };
 
 inline constexpr std::size_t kRowCount = 28;
@@ -44,24 +37,8 @@ extern const Row Rows[kRowCount];
 // Row `row`'s name: its label up to the colon, "LN" for "LN:         ".
 std::string RowName(std::size_t row);
 
-// Index of row 15, the first with its own calibration; HypCalTime is measured
-// just before it.
-inline constexpr std::size_t kFirstOwnCalibrationRow = 14;
-
-// The plain run: each calibration and row measured once, each row's line
-// written as it goes.
-void MeasureBaseCalibration();  // CalTime, with X := R * 1000000
-void MeasureHypCalibration();   // HypCalTime, with X := R * 20 - 10
-void RunRows();                 // rows 1 to 28 with HypCalTime among them
-
-// The shared calibration loops as single timed intervals, for passes.
-Timed TimeBaseCalibration();
-Timed TimeHypCalibration();
-
-// After the passes: CalTime and HypCalTime from the estimates of their
-// samples, then row `row`'s line from its own, both pieces at once, with the
-// calibration of RowCalibrationEstimate in place of the time of its kind.
-void SetSharedCalibrations();
-void ReportRow(std::size_t row);
+// The shared calibration loops as single timed intervals.
+IntervalReading TimeBaseCalibration();        // CalTime's loop: X := R * 1000000
+IntervalReading TimeHyperbolicCalibration();  // HypCalTime's loop: X := R * 20 - 10
 
 }  // namespace driver

@@ -1,20 +1,21 @@
 #include "driver/run.h"
 
 #include "driver/globals.h"
+#include "driver/passes.h"
+#include "driver/report.h"
 #include "driver/rows.h"
 #include "driver/samples.h"
+#include "driver/schedule.h"
 #include "platform/console.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
-#include "timer/timer.h"
 
 namespace driver {
 
 namespace {
 
 using platform::Fixed;
-using platform::Real48ToExtended;
 
 constexpr const char* kPrompt = "Input number of trials: ";
 
@@ -47,16 +48,53 @@ void ReportExit() {
   }
 }
 
-Fixed TimeField(platform::Real48 t) { return Fixed{Real48ToExtended(t), 6, 2}; }
-
-void WriteHeader() {
-  platform::WriteLn(platform::Output);
-  platform::WriteLn(platform::Output, kHeader);
-  platform::WriteLn(ReportFile);
-  platform::WriteLn(ReportFile, kHeader);
+// The plain run's writing, after each interval of its one pass: the shared
+// calibrations' times as they are measured (the header after the base
+// calibration), each row's label and library time between its library and
+// its reference loop, the rest of its line after the reference loop.
+void WriteAsMeasured(const Interval& interval, RunFigures& figures) {
+  const std::size_t r = interval.row;
+  switch (interval.kind) {
+    case IntervalKind::BaseCalibration:
+      CalTime = figures.shared.base = CalibrationTime(Samples.base, Samples.estimate);
+      WriteHeader();
+      return;
+    case IntervalKind::HyperbolicCalibration:
+      HypCalTime = figures.shared.hyperbolic = CalibrationTime(Samples.hyperbolic, Samples.estimate);
+      return;
+    case IntervalKind::OwnCalibration:
+    case IntervalKind::CalibrationBefore:
+    case IntervalKind::CalibrationAfter: return;
+    case IntervalKind::Library: {
+      const RowFigures f = FiguresOf(Samples, r);
+      if (Rows[r].calibration == Calibration::Own) RowCalTime = f.own;
+      LibTime = f.library;
+      StartRowReport(Rows[r].label, f);
+      return;
+    }
+    case IntervalKind::Reference: {
+      const RowFigures f = FiguresOf(Samples, r);
+      SysTime = f.reference;
+      figures.rows[r] = f;
+      FinishRowReport(f);
+      return;
+    }
+  }
 }
 
 }  // namespace
+
+void PlainPass(RunFigures& figures) {
+  MeasurePass(PassKind::Plain, {}, [&figures](const Interval& interval) { WriteAsMeasured(interval, figures); });
+}
+
+void WriteRow(std::size_t row, const RowFigures& figures) {
+  if (Rows[row].calibration == Calibration::Own) RowCalTime = figures.own;
+  LibTime = figures.library;
+  StartRowReport(Rows[row].label, figures);
+  SysTime = figures.reference;
+  FinishRowReport(figures);
+}
 
 void ScriptTrialCount(std::optional<std::int32_t> trials) { scriptedTrials = trials; }
 
@@ -65,21 +103,7 @@ void InstallReportExit() {
   platform::ExitProc = &ReportExit;
 }
 
-long double ElapsedSeconds() { return Real48ToExtended(timer::ElapsedMs(StartTime, StopTime)) / 1000.0L; }
-
-void StartRowReport(const char* label) {
-  platform::Write(ReportFile, label, TimeField(LibTime));
-  platform::Write(platform::Output, label, TimeField(LibTime));
-}
-
-void FinishRowReport() {
-  // The ratio is formed from the two stored times and written, not stored.
-  const long double ratio = TimeRatio(SysTime, LibTime);
-  platform::WriteLn(ReportFile, TimeField(SysTime), Fixed{ratio, 6, 2});
-  platform::WriteLn(platform::Output, TimeField(SysTime), Fixed{ratio, 6, 2});
-}
-
-void Run(Progress* progress) {
+RunFigures MainBody(Progress* progress) {
   platform::Write(platform::Output, kPrompt);
   TrialCount = TrialCountAnswer();
   platform::IOCheck();
@@ -90,19 +114,21 @@ void Run(Progress* progress) {
   platform::Rewrite(ReportFile);
   platform::IOCheck();
 
+  RunFigures figures;
   if (PlainRun()) {
-    MeasureBaseCalibration();
-    WriteHeader();
-    RunRows();
+    PlainPass(figures);
   } else {
-    RunPasses(progress);
-    SetSharedCalibrations();
+    MeasurePasses(progress);
+    figures = FiguresOf(Samples);
+    CalTime = figures.shared.base;
+    HypCalTime = figures.shared.hyperbolic;
     WriteHeader();
-    for (std::size_t r = 0; r < kRowCount; ++r) ReportRow(r);
+    for (std::size_t r = 0; r < kRowCount; ++r) WriteRow(r, figures.rows[r]);
   }
 
   platform::Close(ReportFile);
   platform::IOCheck();
+  return figures;
 }
 
 }  // namespace driver

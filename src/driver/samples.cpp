@@ -6,7 +6,7 @@
 
 namespace driver {
 
-Measurements Measured;
+RunSamples Samples;
 
 long double EstimateOf(std::vector<long double>& values, Estimate estimate) {
   if (values.empty()) return 0;
@@ -43,52 +43,49 @@ long double IntervalSamples::Estimated(Estimate estimate) const {
   return EstimateOf(seconds, estimate);
 }
 
-void PrepareMeasurements(int repeat, Estimate estimate) {
-  Measured.repeat = repeat;
-  Measured.estimate = estimate;
-  Measured.clock.Reset();
-  for (IntervalSamples* s : {&Measured.base, &Measured.hyperbolic}) {
+void PrepareSamples(int repeat, Estimate estimate) {
+  Samples.repeat = repeat;
+  Samples.estimate = estimate;
+  Samples.clock.Reset();
+  for (IntervalSamples* s : {&Samples.base, &Samples.hyperbolic}) {
     s->Clear();
     s->Reserve(repeat);
   }
-  for (RowMeasurement& row : Measured.rows) {
-    for (IntervalSamples* s : {&row.calibration, &row.library, &row.reference, &row.before, &row.after}) {
+  for (RowSamples& row : Samples.rows) {
+    for (IntervalSamples* s : {&row.own, &row.library, &row.reference, &row.before, &row.after}) {
       s->Clear();
       s->Reserve(repeat);
     }
   }
 }
 
-RowMeasurement& BeginRow() {
-  RowMeasurement& row = Measured.rows[Measured.current];
-  row.calibration.Clear();
-  row.library.Clear();
-  row.reference.Clear();
-  row.before.Clear();
-  row.after.Clear();
-  return row;
-}
-
-long double TimeRatio(platform::Real48 sysTime, platform::Real48 libTime) {
-  return platform::Real48ToExtended(sysTime) / platform::Real48ToExtended(libTime);
-}
-
-Sample SubtractedSample(const Measurements& m, std::size_t row, std::size_t i) {
-  const auto at = [i](const IntervalSamples& s) { return i < s.size() ? s.samples()[i] : Sample{}; };
-  switch (Rows[row].calibration) {
-    case Calibration::Base: return at(m.base);
-    case Calibration::TwiceBase: {
-      const Sample base = at(m.base);
-      return {base.seconds * 2.0L, base.at};
-    }
-    case Calibration::Own: return at(m.rows[row].calibration);
-    case Calibration::Hyp: return at(m.hyperbolic);
+const IntervalSamples& SamplesOf(const RunSamples& m, const Interval& interval) {
+  switch (interval.kind) {
+    case IntervalKind::BaseCalibration: return m.base;
+    case IntervalKind::HyperbolicCalibration: return m.hyperbolic;
+    case IntervalKind::OwnCalibration: return m.rows[interval.row].own;
+    case IntervalKind::Library: return m.rows[interval.row].library;
+    case IntervalKind::CalibrationBefore: return m.rows[interval.row].before;
+    case IntervalKind::CalibrationAfter: return m.rows[interval.row].after;
+    case IntervalKind::Reference: break;
   }
-  return {};
+  return m.rows[interval.row].reference;
 }
 
-const IntervalSamples& SamplesBefore(const Measurements& m, std::size_t row) {
-  return Rows[row].calibration == Calibration::Own ? m.rows[row].calibration : m.rows[row].before;
+IntervalSamples& SamplesOf(RunSamples& m, const Interval& interval) {
+  return const_cast<IntervalSamples&>(SamplesOf(static_cast<const RunSamples&>(m), interval));
+}
+
+const IntervalSamples& SamplesBefore(const RunSamples& m, std::size_t row) {
+  return Rows[row].calibration == Calibration::Own ? m.rows[row].own : m.rows[row].before;
+}
+
+Sample CalibrationSample(const RunSamples& m, std::size_t row, std::size_t i) {
+  const CalibrationKind& kind = KindOf(Rows[row].calibration);
+  const IntervalSamples& s = ForLoop(kind.loop, m.base, m.hyperbolic, m.rows[row].own);
+  if (i >= s.size()) return {};
+  const Sample sample = s.samples()[i];
+  return kind.factor == 1 ? sample : Sample{sample.seconds * kind.factor, sample.at};
 }
 
 }  // namespace driver

@@ -1,24 +1,21 @@
-// The times of a run as they were measured, and what the report made of
-// them. Every sample of every interval is kept, in seconds as the timer gave
-// it (its overhead off, no calibration subtracted), with the moment its
-// interval began. The report takes one estimate of each interval's samples:
-// the least (a busy machine only ever adds time to a loop) or the median.
-// The report file, the screen, the verdict and the result file all read
-// their figures from here.
+// The times of a run as they were measured. Every sample of every interval
+// is kept, in seconds as the timer gave it (its overhead off, no calibration
+// subtracted), with the moment its interval began. The report takes one
+// estimate of each interval's samples: the least (a busy machine only ever
+// adds time to a loop) or the median (figures.h works the report's figures
+// out of them).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "driver/options.h"
 #include "driver/rows.h"
-#include "platform/real48.h"
+#include "driver/schedule.h"
 #include "timer/timer.h"
 
 namespace driver {
-
-// Which of an interval's samples the report uses.
-enum class Estimate : unsigned char { Min, Median };
 
 // One measurement of an interval.
 struct Sample {
@@ -64,55 +61,49 @@ class IntervalSamples {
   std::vector<Sample> samples_;
 };
 
-// One row: its intervals and the figures of its report line.
-struct RowMeasurement {
-  IntervalSamples calibration;  // the row's own calibration (Calibration::Own only)
+// One row's intervals.
+struct RowSamples {
+  IntervalSamples own;  // the row's own calibration (Calibration::Own only)
   IntervalSamples library;
   IntervalSamples reference;
   // Passes only: the loop the row's calibration comes from, measured again
   // just before its library loop (rows without their own calibration, whose
-  // `calibration` is that) and just after it (every row). Seconds of the
-  // loop itself: a two-draw row takes off twice them.
+  // `own` is that) and just after it (every row). Seconds of the loop
+  // itself: a two-draw row takes off twice them.
   IntervalSamples before;
   IntervalSamples after;
-  platform::Real48 libTime;  // LibTime and SysTime as reported
-  platform::Real48 sysTime;
-  platform::Real48 subtracted;  // the calibration time C taken off both
 };
 
-struct Measurements {
+struct RunSamples {
   int repeat = 1;                     // samples of every interval: passes over the run
   Estimate estimate = Estimate::Min;  // what the report takes of them
   IntervalSamples base;               // CalTime's samples
   IntervalSamples hyperbolic;         // HypCalTime's samples
-  RowMeasurement rows[kRowCount];
-  std::size_t current = 0;  // the row being run
+  RowSamples rows[kRowCount];
   RunClock clock;
 
   // Adds the interval's sample to `samples`, its start on the run's clock.
-  void Record(IntervalSamples& samples, const Timed& t) { samples.Add({t.seconds, clock.At(t.start, t.stop)}); }
+  void Add(IntervalSamples& samples, const IntervalReading& t) { samples.Add({t.seconds, clock.At(t.start, t.stop)}); }
 };
 
-extern Measurements Measured;  // the run's
+extern RunSamples Samples;  // the run's
 
 // Sets the number of samples of every interval and the estimate, empties
 // every interval and makes room for all samples, so nothing is allocated
 // while the run is timing.
-void PrepareMeasurements(int repeat, Estimate estimate = Estimate::Min);
+void PrepareSamples(int repeat, Estimate estimate = Estimate::Min);
 
-// The row being run, its samples emptied.
-RowMeasurement& BeginRow();
-
-// The ratio the report writes: SysTime / LibTime, at extended precision.
-long double TimeRatio(platform::Real48 sysTime, platform::Real48 libTime);
-
-// What sample `i` of row `row` subtracts: that pass's sample of the base or
-// hyperbolic calibration (twice the base for the two-draw rows, at the base
-// sample's moment), or of the row's own calibration.
-Sample SubtractedSample(const Measurements& m, std::size_t row, std::size_t i);
+// Where the samples of `interval` are kept.
+IntervalSamples& SamplesOf(RunSamples& m, const Interval& interval);
+const IntervalSamples& SamplesOf(const RunSamples& m, const Interval& interval);
 
 // The samples of the row's calibration loop just before its library loop:
 // its own calibration's, or those measured for it in `before`.
-const IntervalSamples& SamplesBefore(const Measurements& m, std::size_t row);
+const IntervalSamples& SamplesBefore(const RunSamples& m, std::size_t row);
+
+// What sample `i` of row `row` subtracts: that pass's sample of the
+// calibration loop the row's kind names, times its factor, at that sample's
+// moment (none: a zero sample).
+Sample CalibrationSample(const RunSamples& m, std::size_t row, std::size_t i);
 
 }  // namespace driver

@@ -5,19 +5,19 @@
 #include <cstdio>
 #include <limits>
 
+#include "driver/figures.h"
+#include "driver/rows.h"
+#include "driver/samples.h"
 #include "platform/numfmt.h"
 
 namespace driver {
 
-std::vector<long double> PassRatios(const Measurements& m, std::size_t row) {
-  const RowMeasurement& r = m.rows[row];
+std::vector<long double> PassRatios(const RunSamples& m, std::size_t row) {
+  const RowSamples& r = m.rows[row];
   const std::size_t passes = std::min(r.library.size(), r.reference.size());
   std::vector<long double> ratios;
   ratios.reserve(passes);
-  for (std::size_t i = 0; i < passes; ++i) {
-    const long double c = SubtractedSample(m, row, i).seconds;
-    ratios.push_back((r.reference.Seconds(i) - c) / (r.library.Seconds(i) - c));
-  }
+  for (std::size_t i = 0; i < passes; ++i) ratios.push_back(PassRatio(m, row, i));
   return ratios;
 }
 
@@ -30,7 +30,7 @@ long double Spread(const std::vector<long double>& ratios) {
   return *most / *least;
 }
 
-std::optional<std::vector<RowVerdict>> Verdicts(const Measurements& m, double limit) {
+std::optional<std::vector<RowVerdict>> Verdicts(const RunSamples& m, double limit) {
   if (m.repeat < 2) return std::nullopt;
   std::vector<RowVerdict> verdicts;
   for (std::size_t r = 0; r < kRowCount; ++r) {

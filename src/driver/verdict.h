@@ -11,26 +11,26 @@
 #include <string>
 #include <vector>
 
-#include "driver/samples.h"
+#include "driver/options.h"
 
 namespace driver {
 
-inline constexpr double kDefaultUnstableLimit = 1.10;
+struct RunSamples;
 
 struct RowVerdict {
   long double spread = 1;  // max / min of the per-pass ratios; infinity for none
   bool stable = true;      // spread <= the limit
 };
 
-// The row's ratio in each pass, in pass order.
-std::vector<long double> PassRatios(const Measurements& m, std::size_t row);
+// The row's ratio in each pass, in pass order (figures.h's PassRatio).
+std::vector<long double> PassRatios(const RunSamples& m, std::size_t row);
 
 // max/min of `ratios`; infinity when one is not finite or not positive.
 long double Spread(const std::vector<long double>& ratios);
 
 // The verdict on every row; nullopt for a run of one pass, which has no
 // spread.
-std::optional<std::vector<RowVerdict>> Verdicts(const Measurements& m, double limit);
+std::optional<std::vector<RowVerdict>> Verdicts(const RunSamples& m, double limit);
 
 // The line for standard error, its line end included, naming each unstable
 // row with its spread; empty when every row is stable.

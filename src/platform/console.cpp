@@ -294,17 +294,23 @@ ssize_t WriteThrough(int fd, const void* buf, std::size_t n) {
   const auto* bytes = static_cast<const char*>(buf);
   std::size_t done = 0;
   while (done < n) {
+    // Before every part, the first included: a part comes back short when
+    // the descriptor had room for no more, or when a signal cut it.
     if (!AwaitReady(fd, POLLOUT)) continue;
     errno = 0;
     const ssize_t w = CurrentIo().write(fd, bytes + done, n - done);
-    const int err = errno;
-    if (w > 0) done += static_cast<std::size_t>(w);
-    if (done == n) break;
-    if (err != EINTR) {
-      errno = err;
-      return done > 0 ? static_cast<ssize_t>(done) : w;
+    if (w > 0) {
+      done += static_cast<std::size_t>(w);
+      continue;
     }
-    ActOnStop();
+    const int err = errno;
+    if (w < 0 && err == EINTR) {
+      ActOnStop();
+      continue;
+    }
+    // The OS took no more: an error, or nothing written at all.
+    errno = err;
+    return done > 0 ? static_cast<ssize_t>(done) : w;
   }
   return static_cast<ssize_t>(done);
 }

@@ -40,8 +40,9 @@ void FlushKeyboard();  // discards pending terminal input; nothing for a pipe or
 void ShowAgainWhenContinued(std::string_view text);
 int ReadKey();  // one key without echo; -1 at end of input
 
-// Writes all `n` bytes through the OS-call table, each write once `fd` has
-// room. A stop signal that comes while it waits, or a write that a stop
+// Writes all `n` bytes through the OS-call table, part after part, each
+// part once `fd` has room: the one loop over partial writes, for the screen
+// and files alike. A stop signal that comes while it waits, or a write that a stop
 // signal interrupts, ends the program there (CheckBreak), and the bytes not
 // yet written are dropped, since writing them could wait for ever; after any
 // other signal the write goes on with the rest. Returns `n`, or the count

@@ -5,8 +5,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/stopwait.h"
-
 namespace platform {
 namespace {
 
@@ -22,38 +20,9 @@ int PosixCreate(const char* path) {
 // Ctrl-C reaches the runtime, which checks for it and then reads again.
 ssize_t PosixRead(int fd, void* buf, std::size_t n) { return ::read(fd, buf, n); }
 
-// Writes everything it can: a partial write goes on with the rest once the
-// descriptor has room again. It returns a short count only when a later part
-// fails or the OS accepts nothing more, which the caller takes as a write
-// error, or when a signal interrupts it (errno EINTR): a write that waits for
-// a reader that does not read must not outlive a signal that stops the
-// program, so the caller decides whether to go on. A part comes back short
-// when a signal cut it, so the wait for room before the next part ends at a
-// stop signal too (see stopwait.h).
-ssize_t PosixWrite(int fd, const void* buf, std::size_t n) {
-  const auto* bytes = static_cast<const char*>(buf);
-  std::size_t done = 0;
-  while (done < n) {
-    if (done > 0) {
-      WaitEnd end;
-      while ((end = WaitReady(fd, POLLOUT)) == WaitEnd::Interrupted) {
-      }
-      if (end == WaitEnd::Stop) {
-        errno = EINTR;
-        break;
-      }
-    }
-    const ssize_t w = ::write(fd, bytes + done, n - done);
-    if (w > 0) {
-      done += static_cast<std::size_t>(w);
-    } else if (done == 0) {
-      return w;
-    } else {
-      break;
-    }
-  }
-  return static_cast<ssize_t>(done);
-}
+// The bare call: a partial write, a wait for room and a signal are the
+// caller's (WriteThrough, console.h).
+ssize_t PosixWrite(int fd, const void* buf, std::size_t n) { return ::write(fd, buf, n); }
 
 // Never retried: Linux releases the descriptor even when close reports EINTR,
 // and a second close could hit a descriptor opened since.

@@ -29,7 +29,7 @@ struct OsIo {
 // above (the original closed); -1 with errno if that fails.
 int KeepOffStandardHandles(int fd);
 
-const OsIo& PosixIo();       // the real calls (create retries on EINTR; the others do not)
+const OsIo& PosixIo();       // the bare calls (create retries on EINTR; the others do not)
 const OsIo& CurrentIo();     // the table in use
 void SetIo(const OsIo& io);  // install another table (kept by reference to a copy)
 

@@ -53,15 +53,20 @@ bool Ready(const TextFile& f, FileMode mode) {
   return false;
 }
 
+// Who hands a buffer over: a statement of the running program, at which a
+// pending Ctrl-C ends the program and a failure becomes the pending I/O
+// error; or the way out, which does neither.
+enum class FlushBy { Statement, Exit };
+
 // Hands the buffer to the OS. The buffer is emptied before the write, so a
 // failed or short write loses those bytes instead of repeating them later.
 // Returns the DOS error number of a failed hand-over, 0 when it went through.
-int Flush(TextFile& f, bool checkBreak, bool reportErrors) {
+int Flush(TextFile& f, FlushBy by) {
   if (f.pos == 0 || f.failed) return 0;
   std::string_view bytes(f.buffer.data(), f.pos);
   std::string shown;
   if (f.console) {
-    if (checkBreak) CheckBreak();  // a pending Ctrl-C ends the program here
+    if (by == FlushBy::Statement) CheckBreak();  // a pending Ctrl-C ends the program here
     shown = Cp437ToUtf8(bytes);
     bytes = shown;
   }
@@ -71,7 +76,7 @@ int Flush(TextFile& f, bool checkBreak, bool reportErrors) {
   const int err = errno;
   f.failed = true;
   const int error = written < 0 ? DosErrorFromErrno(err, IoOp::Write) : kErrorDiskWrite;
-  if (reportErrors) InOutRes() = error;
+  if (by == FlushBy::Statement) InOutRes() = error;
   return error;
 }
 
@@ -94,7 +99,7 @@ void Append(TextFile& f, std::string_view s) {
     f.pos += n;
     s.remove_prefix(n);
     if (f.pos == f.buffer.size()) {
-      Flush(f, true, true);
+      Flush(f, FlushBy::Statement);
       if (InOutRes() != 0) return;
     }
   }
@@ -200,7 +205,7 @@ void Rewrite(TextFile& f) {
 
 void Close(TextFile& f) {
   if (f.mode == FileMode::Closed || InOutRes() != 0) return;
-  if (f.mode == FileMode::Output) Flush(f, true, true);
+  if (f.mode == FileMode::Output) Flush(f, FlushBy::Statement);
   if (f.handle >= kFirstFileHandle && CurrentIo().close(f.handle) != 0 && InOutRes() == 0) {
     InOutRes() = DosErrorFromErrno(errno, IoOp::Close);
   }
@@ -222,7 +227,7 @@ void WriteItem(TextFile& f, Fixed v) { Store(f, FormatFixed(v.value, v.width, v.
 void WriteLineEnd(TextFile& f) { Store(f, f.console ? "\n" : "\r\n"); }
 
 void EndStatement(TextFile& f) {
-  if (f.mode == FileMode::Output && f.device && InOutRes() == 0) Flush(f, true, true);
+  if (f.mode == FileMode::Output && f.device && InOutRes() == 0) Flush(f, FlushBy::Statement);
   IOCheck();
 }
 
@@ -246,7 +251,7 @@ void ShowBeforeInput(TextFile& f) {
     Append(f, shown);
     if (InOutRes() != 0) return;
   }
-  Flush(f, true, true);
+  Flush(f, FlushBy::Statement);
 }
 
 int FlushForExit(TextFile& f) {
@@ -255,7 +260,7 @@ int FlushForExit(TextFile& f) {
     f.pos = 0;
     return 0;
   }
-  return Flush(f, false, false);
+  return Flush(f, FlushBy::Exit);
 }
 
 std::int32_t ReadInt32Item(TextFile& f) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/usage_errors.h"
+
 namespace {
 
 using Action = driver::CommandLine::Action;
@@ -28,7 +30,7 @@ struct ParseCase {
   const char* json = "";
   bool needsJson = false;
   Estimate estimate = Estimate::Min;
-  double unstable = 1.10;
+  double unstableLimit = 1.10;
 };
 
 std::string Contents(std::FILE* f) {
@@ -52,12 +54,12 @@ std::string ErrorText(const driver::CommandLine& line) {
 
 TEST(CommandLine, Parse) {
   const ParseCase cases[] = {
-      {{}, Action::Run, -1},
-      {{"--coprocessor=none"}, Action::Run, 0},
-      {{"--coprocessor=8087"}, Action::Run, 1},
-      {{"--coprocessor=80287"}, Action::Run, 2},
-      {{"--coprocessor=80387"}, Action::Run, 3},
-      {{"--coprocessor=8087", "--coprocessor=80387"}, Action::Run, 3},
+      {{}, Action::Measure, -1},
+      {{"--coprocessor=none"}, Action::Measure, 0},
+      {{"--coprocessor=8087"}, Action::Measure, 1},
+      {{"--coprocessor=80287"}, Action::Measure, 2},
+      {{"--coprocessor=80387"}, Action::Measure, 3},
+      {{"--coprocessor=8087", "--coprocessor=80387"}, Action::Measure, 3},
       {{"--help"}, Action::Help, -1},
       {{"--version"}, Action::Version, -1},
       {{"--coprocessor=80287", "--help"}, Action::Help, 2},
@@ -69,30 +71,30 @@ TEST(CommandLine, Parse) {
       {{"-h", "--trials=3"}, Action::Help, -1, 1, ClockKind::Wall, 3},
       {{"-x"}, Action::Invalid, -1},
       {{"-hx"}, Action::Invalid, -1},
-      {{"--"}, Action::Run, -1},
-      {{"--repeat=2", "--"}, Action::Run, -1, 2},
+      {{"--"}, Action::Measure, -1},
+      {{"--repeat=2", "--"}, Action::Measure, -1, 2},
       {{"--", "--repeat=2"}, Action::Invalid, -1},
       {{"-"}, Action::Invalid, -1},
       {{""}, Action::Invalid, -1},
 
-      {{"--repeat=1"}, Action::Run, -1, 1},
-      {{"--repeat=5"}, Action::Run, -1, 5},
-      {{"--repeat=1000"}, Action::Run, -1, 1000},
+      {{"--repeat=1"}, Action::Measure, -1, 1},
+      {{"--repeat=5"}, Action::Measure, -1, 5},
+      {{"--repeat=1000"}, Action::Measure, -1, 1000},
 
-      {{"--clock=wall"}, Action::Run, -1, 1, ClockKind::Wall},
-      {{"--clock=cpu"}, Action::Run, -1, 1, ClockKind::Cpu},
+      {{"--clock=wall"}, Action::Measure, -1, 1, ClockKind::Wall},
+      {{"--clock=cpu"}, Action::Measure, -1, 1, ClockKind::Cpu},
 
-      {{"--trials=12"}, Action::Run, -1, 1, ClockKind::Wall, 12},
-      {{"--trials=0"}, Action::Run, -1, 1, ClockKind::Wall, 0},
-      {{"--trials=-3"}, Action::Run, -1, 1, ClockKind::Wall, -3},
-      {{"--trials=2147483647"}, Action::Run, -1, 1, ClockKind::Wall, 2147483647},
-      {{"--trials=-2147483648"}, Action::Run, -1, 1, ClockKind::Wall, INT32_MIN},
+      {{"--trials=12"}, Action::Measure, -1, 1, ClockKind::Wall, 12},
+      {{"--trials=0"}, Action::Measure, -1, 1, ClockKind::Wall, 0},
+      {{"--trials=-3"}, Action::Measure, -1, 1, ClockKind::Wall, -3},
+      {{"--trials=2147483647"}, Action::Measure, -1, 1, ClockKind::Wall, 2147483647},
+      {{"--trials=-2147483648"}, Action::Measure, -1, 1, ClockKind::Wall, INT32_MIN},
 
-      {{"--json=run.json"}, Action::Run, -1, 1, ClockKind::Wall, {}, "run.json", kWithJson},
-      {{"--json=dir/a b.json"}, Action::Run, -1, 1, ClockKind::Wall, {}, "dir/a b.json", kWithJson},
+      {{"--json=run.json"}, Action::Measure, -1, 1, ClockKind::Wall, {}, "run.json", kWithJson},
+      {{"--json=dir/a b.json"}, Action::Measure, -1, 1, ClockKind::Wall, {}, "dir/a b.json", kWithJson},
 
       {{"--coprocessor=80287", "--repeat=3", "--clock=cpu", "--trials=7", "--json=r.json"},
-       Action::Run,
+       Action::Measure,
        2,
        3,
        ClockKind::Cpu,
@@ -101,12 +103,12 @@ TEST(CommandLine, Parse) {
        kWithJson},
       {{"--trials=7", "--help"}, Action::Help, -1, 1, ClockKind::Wall, 7},
 
-      {{"--repeat=2", "--estimate=min"}, Action::Run, -1, 2, ClockKind::Wall, {}, "", false, Estimate::Min},
-      {{"--estimate=median", "--repeat=2"}, Action::Run, -1, 2, ClockKind::Wall, {}, "", false, Estimate::Median},
-      {{"--repeat=2", "--unstable=1.05"}, Action::Run, -1, 2, ClockKind::Wall, {}, "", false, Estimate::Min, 1.05},
-      {{"--repeat=2", "--unstable=2"}, Action::Run, -1, 2, ClockKind::Wall, {}, "", false, Estimate::Min, 2.0},
+      {{"--repeat=2", "--estimate=min"}, Action::Measure, -1, 2, ClockKind::Wall, {}, "", false, Estimate::Min},
+      {{"--estimate=median", "--repeat=2"}, Action::Measure, -1, 2, ClockKind::Wall, {}, "", false, Estimate::Median},
+      {{"--repeat=2", "--unstable=1.05"}, Action::Measure, -1, 2, ClockKind::Wall, {}, "", false, Estimate::Min, 1.05},
+      {{"--repeat=2", "--unstable=2"}, Action::Measure, -1, 2, ClockKind::Wall, {}, "", false, Estimate::Min, 2.0},
       {{"--repeat=2", "--unstable=1.0000001"},
-       Action::Run,
+       Action::Measure,
        -1,
        2,
        ClockKind::Wall,
@@ -115,23 +117,23 @@ TEST(CommandLine, Parse) {
        false,
        Estimate::Min,
        1.0000001},
-      {{"--repeat=2", "--unstable=1e3"}, Action::Run, -1, 2, ClockKind::Wall, {}, "", false, Estimate::Min, 1000.0},
+      {{"--repeat=2", "--unstable=1e3"}, Action::Measure, -1, 2, ClockKind::Wall, {}, "", false, Estimate::Min, 1000.0},
       {{"--estimate=median", "--help"}, Action::Help, -1, 1, ClockKind::Wall, {}, "", false, Estimate::Median},
 
       // getopt_long's forms: the value as the next argument, a unique
       // prefix in either form, and a value that looks like an option.
-      {{"--repeat", "3"}, Action::Run, -1, 3},
-      {{"--rep=3"}, Action::Run, -1, 3},
-      {{"--r", "4"}, Action::Run, -1, 4},
-      {{"--coprocessor", "8087"}, Action::Run, 1},
-      {{"--co=80287"}, Action::Run, 2},
-      {{"--cl", "cpu"}, Action::Run, -1, 1, ClockKind::Cpu},
-      {{"--trials", "-3"}, Action::Run, -1, 1, ClockKind::Wall, -3},
-      {{"--tr=9"}, Action::Run, -1, 1, ClockKind::Wall, 9},
-      {{"--json", "--repeat=2"}, Action::Run, -1, 1, ClockKind::Wall, {}, "--repeat=2", kWithJson},
-      {{"--js", "r.json"}, Action::Run, -1, 1, ClockKind::Wall, {}, "r.json", kWithJson},
+      {{"--repeat", "3"}, Action::Measure, -1, 3},
+      {{"--rep=3"}, Action::Measure, -1, 3},
+      {{"--r", "4"}, Action::Measure, -1, 4},
+      {{"--coprocessor", "8087"}, Action::Measure, 1},
+      {{"--co=80287"}, Action::Measure, 2},
+      {{"--cl", "cpu"}, Action::Measure, -1, 1, ClockKind::Cpu},
+      {{"--trials", "-3"}, Action::Measure, -1, 1, ClockKind::Wall, -3},
+      {{"--tr=9"}, Action::Measure, -1, 1, ClockKind::Wall, 9},
+      {{"--json", "--repeat=2"}, Action::Measure, -1, 1, ClockKind::Wall, {}, "--repeat=2", kWithJson},
+      {{"--js", "r.json"}, Action::Measure, -1, 1, ClockKind::Wall, {}, "r.json", kWithJson},
       {{"--repeat", "2", "--est", "median", "--unst", "1.3"},
-       Action::Run,
+       Action::Measure,
        -1,
        2,
        ClockKind::Wall,
@@ -143,7 +145,7 @@ TEST(CommandLine, Parse) {
       {{"--he"}, Action::Help, -1},
       {{"--vers"}, Action::Version, -1},
       {{"--repeat=5", "--estimate=median", "--unstable=1.2", "--clock=cpu"},
-       Action::Run,
+       Action::Measure,
        -1,
        5,
        ClockKind::Cpu,
@@ -182,7 +184,7 @@ TEST(CommandLine, Parse) {
     }
     EXPECT_EQ(line.json, c.json);
     EXPECT_EQ(line.estimate, c.estimate);
-    EXPECT_EQ(line.unstable, c.unstable);
+    EXPECT_EQ(line.unstableLimit, c.unstableLimit);
   }
 }
 
@@ -190,63 +192,11 @@ TEST(CommandLine, Parse) {
 // first line names the option, then the usage. A bad value stops the parse
 // wherever it stands.
 TEST(CommandLine, UsageErrorsNameTheOption) {
-  const struct {
-    std::vector<const char*> args;
-    const char* named;
-  } cases[] = {
-      {{"--repeat=0"}, "--repeat"},
-      {{"--repeat=1001"}, "--repeat"},
-      {{"--repeat=-1"}, "--repeat"},
-      {{"--repeat=x"}, "--repeat"},
-      {{"--repeat=5x"}, "--repeat"},
-      {{"--repeat="}, "--repeat"},
-      {{"--repeat"}, "--repeat"},
-      {{"--repeat=3", "--repeat=3"}, "--repeat"},
-      {{"--clock=gpu"}, "--clock"},
-      {{"--clock=CPU"}, "--clock"},
-      {{"--clock="}, "--clock"},
-      {{"--clock=cpu", "--clock=wall"}, "--clock"},
-      {{"--trials=12x"}, "--trials"},
-      {{"--trials=2147483648"}, "--trials"},
-      {{"--trials=-2147483649"}, "--trials"},
-      {{"--trials="}, "--trials"},
-      {{"--trials= 5"}, "--trials"},
-      {{"--trials=1.5"}, "--trials"},
-      {{"--trials=5", "--trials=5"}, "--trials"},
-      {{"--json="}, "--json"},
-      {{"--json=a", "--json=b"}, "--json"},
-      {{"--repeat=3", "--clock=gpu", "--trials=7"}, "--clock"},
-      {{"--estimate=mean"}, "--estimate"},
-      {{"--estimate="}, "--estimate"},
-      {{"--estimate=MIN"}, "--estimate"},
-      {{"--estimate"}, "--estimate"},
-      {{"--estimate=min", "--estimate=median"}, "--estimate"},
-      {{"--unstable=1"}, "--unstable"},
-      {{"--unstable=1.0"}, "--unstable"},
-      {{"--unstable=0.9"}, "--unstable"},
-      {{"--unstable=-2"}, "--unstable"},
-      {{"--unstable=x"}, "--unstable"},
-      {{"--unstable="}, "--unstable"},
-      {{"--unstable=1.1x"}, "--unstable"},
-      {{"--unstable= 1.1"}, "--unstable"},
-      {{"--unstable=inf"}, "--unstable"},
-      {{"--unstable=nan"}, "--unstable"},
-      {{"--unstable"}, "--unstable"},
-      {{"--unstable=1.2", "--unstable=1.2"}, "--unstable"},
-      {{"--repeat", "x"}, "--repeat"},
-      {{"--rep=3", "--repeat", "3"}, "--repeat"},
-      {{"--json"}, "--json"},
-      {{"--c=8087"}, "--c"},
-      {{"--bogus"}, "--bogus"},
-      {{"--help=x"}, "--help=x"},
-      {{"-x"}, "-x"},
-      {{"extra"}, "'extra'"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : usage_errors::kUsageErrors) {
     std::vector<const char*> argv{"velkorin"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    for (const std::string& arg : c.args) argv.push_back(arg.c_str());
     std::string shown;
-    for (const char* a : c.args) shown += std::string(" '") + a + "'";
+    for (const std::string& arg : c.args) shown += " '" + arg + "'";
     SCOPED_TRACE(shown);
     const driver::CommandLine line = driver::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
     ASSERT_EQ(line.action, Action::Invalid);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/rows.h"
+#include "driver/samples.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST(CalibrationEstimate, EverySampleOfTheRowsCalibrationLoop) {
   ASSERT_EQ(driver::Rows[kLn].calibration, Calibration::Base);
   ASSERT_EQ(driver::Rows[kExpo].calibration, Calibration::TwiceBase);
   ASSERT_EQ(driver::Rows[kFmod].calibration, Calibration::Own);
-  ASSERT_EQ(driver::Rows[kCosh].calibration, Calibration::Hyp);
+  ASSERT_EQ(driver::Rows[kCosh].calibration, Calibration::Hyperbolic);
   const struct {
     const char* what;
     std::size_t row;
@@ -55,10 +56,10 @@ TEST(CalibrationEstimate, EverySampleOfTheRowsCalibrationLoop) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    driver::Measurements m;
-    const bool hyperbolic = driver::Rows[c.row].calibration == Calibration::Hyp;
+    driver::RunSamples m;
+    const bool hyperbolic = driver::Rows[c.row].calibration == Calibration::Hyperbolic;
     (hyperbolic ? m.hyperbolic : m.base) = Of(c.shared);
-    m.rows[c.row].calibration = Of(c.own);
+    m.rows[c.row].own = Of(c.own);
     m.rows[c.row].before = Of(c.before);
     m.rows[c.row].after = Of(c.after);
     for (const auto& [estimate, want] : {std::pair{Estimate::Min, c.least}, std::pair{Estimate::Median, c.median}}) {

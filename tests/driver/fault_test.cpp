@@ -61,6 +61,7 @@ constexpr int kNoFault = -1;
 struct Journal {
   int failIndex = kNoFault;
   int failErrno = 0;  // 0: a short write instead of an error
+  int refusing = -1;  // after the short write: the descriptor whose next write fails
   int notifyFd = -1;  // told before every wait for standard input
   int reportFd = -1;
   std::size_t reportWritten = 0, screenWritten = 0;
@@ -116,12 +117,19 @@ ssize_t JournalRead(int fd, void* buf, std::size_t n) {
 ssize_t JournalWrite(int fd, const void* buf, std::size_t n) {
   Op& op = Record(IoOp::Write, fd, n);
   std::size_t passed = n;
+  if (fd == journal->refusing) {
+    // The rest of the short write: the OS takes no more.
+    journal->refusing = -1;
+    errno = ENOSPC;
+    return op.result = -1;
+  }
   if (FailsNow()) {
     if (journal->failErrno != 0) {
       errno = journal->failErrno;
       return op.result = -1;
     }
-    passed = n / 2;  // the OS takes fewer bytes than asked
+    passed = n / 2;  // the OS takes fewer bytes than asked, then no more
+    journal->refusing = fd;
   }
   const ssize_t w = passed == 0 ? 0 : platform::PosixIo().write(fd, buf, passed);
   if (w > 0 && fd == journal->reportFd) journal->reportWritten += static_cast<std::size_t>(w);
@@ -180,6 +188,7 @@ enum class Terminal { Pipe, Pty };
 ChildRun RunOnce(Journal* shared, const fs::path& dir, Terminal terminal) {
   static const std::vector<std::string> kTyped = {"k", "3\r"};
   shared->count = 0;
+  shared->refusing = -1;
   shared->reportFd = -1;
   shared->reportWritten = shared->screenWritten = 0;
   ChildRun run;

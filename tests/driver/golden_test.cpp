@@ -31,6 +31,7 @@
 
 #include "driver/globals.h"
 #include "driver/harness.h"
+#include "driver/report.h"
 #include "driver/rows.h"
 #include "driver/run.h"
 #include "driver/samples.h"
@@ -210,15 +211,15 @@ class GoldenRun : public harness::WorkDir {
     platform::ExitProc = savedExit_;
     platform::Output = savedOutput_;
     platform::SetMachine(nullptr);
-    driver::PrepareMeasurements(1);
-    driver::Measured.current = 0;
+    driver::PrepareSamples(1);
+
     fs::current_path(previous_);
     WorkDir::TearDown();
   }
 
   std::string RunOnce(int repeat) {
-    driver::PrepareMeasurements(repeat);
-    driver::Run();
+    driver::PrepareSamples(repeat);
+    figures_ = driver::MainBody();
     return harness::ReadFile(dir_ / driver::kReportName);
   }
 
@@ -227,6 +228,7 @@ class GoldenRun : public harness::WorkDir {
   platform::TextFile savedOutput_;
   platform::ExitProcedure savedExit_ = nullptr;
   std::string screenText_;
+  driver::RunFigures figures_;
   fs::path previous_;
 };
 
@@ -250,9 +252,8 @@ TEST_F(GoldenRun, RepeatedReportAndResultDocument) {
   header.context.x87 = {"same bits", {}};
   header.trials = driver::TrialCount;
   // The program's version is the build's, not the arithmetic's.
-  const std::string json = std::regex_replace(
-      driver::ResultJson(header, driver::Measured, driver::CalTime, driver::HypCalTime, std::nullopt),
-      std::regex(R"("version": "[^"]*")"), R"("version": "any")");
+  const std::string json = std::regex_replace(driver::ResultJson(header, driver::Samples, figures_, std::nullopt),
+                                              std::regex(R"("version": "[^"]*")"), R"("version": "any")");
   ExpectGolden("result-repeat3.json", json);
 #else
   GTEST_SKIP() << "built without the JSON library: the result document is not checked";

@@ -17,6 +17,7 @@
 
 #include "driver/build_info.h"
 #include "driver/harness.h"
+#include "driver/usage_errors.h"
 #include "platform/numfmt.h"
 
 #ifdef VELKORIN_JSON
@@ -32,36 +33,7 @@ class Options : public WorkDir {};
 // Every refused command line: exit status 2, a first line on standard error
 // that names the option, nothing on standard output, no file at all.
 TEST_F(Options, UsageErrorsRunNothing) {
-  const struct {
-    std::vector<std::string> args;
-    const char* named;
-  } cases[] = {
-      {{"--repeat=0"}, "--repeat"},
-      {{"--repeat=1001"}, "--repeat"},
-      {{"--repeat=x"}, "--repeat"},
-      {{"--clock=gpu"}, "--clock"},
-      {{"--trials=12x"}, "--trials"},
-      {{"--trials=2147483648"}, "--trials"},
-      {{"--trials="}, "--trials"},
-      {{"--json="}, "--json"},
-      {{"--repeat=2", "--repeat=2"}, "--repeat"},
-      {{"--clock=cpu", "--clock=cpu"}, "--clock"},
-      {{"--trials=1", "--trials=2"}, "--trials"},
-      {{"--json=a.json", "--json=b.json"}, "--json"},
-      {{"--estimate=mean"}, "--estimate"},
-      {{"--estimate="}, "--estimate"},
-      {{"--unstable=1"}, "--unstable"},
-      {{"--unstable=0.9"}, "--unstable"},
-      {{"--unstable=x"}, "--unstable"},
-      {{"--estimate=min", "--estimate=min"}, "--estimate"},
-      {{"--unstable=2", "--unstable=3"}, "--unstable"},
-      {{"--repeat=3", "--trials=5", "--estimate=mean", "--json=r.json"}, "--estimate"},
-      // The bad option comes first: a build without JSON support refuses
-      // --json itself.
-      {{"--repeat=0", "--trials=5", "--json=r.json"}, "--repeat"},
-      {{"--clock=gpu", "--trials=1", "--json=r.json"}, "--clock"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : usage_errors::kUsageErrors) {
     std::string shown;
     for (const std::string& a : c.args) shown += " " + a;
     SCOPED_TRACE(shown);

@@ -25,7 +25,7 @@ TEST(Progress, LineText) {
   } cases[] = {
       // clang-format off
       {0, 5, {IntervalKind::BaseCalibration}, 0, -1, "velkorin: pass 1 of 5, base calibration, 0:00 elapsed"},
-      {1, 5, {IntervalKind::HypCalibration}, 59.4, 61, "velkorin: pass 2 of 5, hyperbolic calibration, 0:59 elapsed, about 1:01 left"},
+      {1, 5, {IntervalKind::HyperbolicCalibration}, 59.4, 61, "velkorin: pass 2 of 5, hyperbolic calibration, 0:59 elapsed, about 1:01 left"},
       {2, 3, {IntervalKind::OwnCalibration, 16}, 600, 3725, "velkorin: pass 3 of 3, row 17 FMOD, 10:00 elapsed, about 1:02:05 left"},
       {0, 2, {IntervalKind::Library, 2}, 1, 0, "velkorin: pass 1 of 2, row 3 Two2TheX, 0:01 elapsed, about 0:00 left"},
       {999, 1000, {IntervalKind::Reference, 27}, 3600, 5, "velkorin: pass 1000 of 1000, row 28 ATANH, 1:00:00 elapsed, about 0:05 left"},
@@ -97,7 +97,7 @@ TEST_F(ProgressRun, SameTextIsNotRedrawn) {
 // never wraps onto a second line that the carriage return would not reach.
 TEST_F(ProgressRun, CutToTheTerminalsWidth) {
   Progress progress = Make(30);
-  progress.Before(0, 2, {IntervalKind::HypCalibration});
+  progress.Before(0, 2, {IntervalKind::HyperbolicCalibration});
   ASSERT_EQ(writes_.size(), 1u);
   EXPECT_EQ(writes_[0], "\rvelkorin: pass 1 of 2, hyperb\x1b[K");
 }

@@ -2,7 +2,7 @@
 // child: written through a new file beside FILE and renamed over it, so a
 // failed or stopped write leaves the old FILE as it was and no stray file;
 // VELKORIN.DAT is complete and closed before; a failure ends with the
-// runtime's error report. Also: the run's context as read from /proc/cpuinfo.
+// runtime's error report.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -34,30 +34,6 @@
 namespace {
 
 using namespace harness;
-
-TEST(Context, FirstProcessorOfCpuInfo) {
-  const struct {
-    const char* name;
-    const char* text;
-    std::optional<std::string> model, microcode;
-  } cases[] = {
-      {"two processors",
-       "processor\t: 0\nvendor_id\t: AuthenticAMD\nmodel name\t: AMD EPYC 7B13\nmicrocode\t: 0xa0011d1\n"
-       "flags\t\t: fpu vme\n\nprocessor\t: 1\nmodel name\t: Other\nmicrocode\t: 0x1\n",
-       "AMD EPYC 7B13", "0xa0011d1"},
-      {"no microcode line", "processor\t: 0\nmodel name\t:  Some CPU @ 2.00GHz \n\nprocessor\t: 1\nmicrocode\t: 0x9\n",
-       "Some CPU @ 2.00GHz", std::nullopt},
-      {"empty value", "processor : 0\nmodel name : \nmicrocode : 0x2\n", "", "0x2"},
-      {"nothing", "", std::nullopt, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    const driver::CpuInfo info = driver::ParseCpuInfo(c.text);
-    EXPECT_EQ(info.model, c.model) << c.name;
-    EXPECT_EQ(info.microcode, c.microcode) << c.name;
-  }
-  EXPECT_EQ(driver::UtcTimestamp(0), "1970-01-01T00:00:00Z");
-  EXPECT_EQ(driver::UtcTimestamp(1798095662), "2026-12-24T07:01:02Z");
-}
 
 // How the child's writes to the new result file fail.
 enum class Fault { None, WriteError, ShortWrite, CloseError, SignalWhileWriting };

@@ -12,8 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "driver/figures.h"
 #include "driver/globals.h"
 #include "driver/loops.h"
+#include "driver/passes.h"
+#include "driver/run.h"
+#include "driver/samples.h"
 #include "platform/pc.h"
 #include "platform/random.h"
 #include "platform/real48.h"
@@ -52,20 +56,20 @@ struct RowSpec {
   Calibration calibration;
 };
 const RowSpec kSpecs[driver::kRowCount] = {
-    {"LN:         ", 1, Calibration::Base}, {"LOG:        ", 1, Calibration::Base},
-    {"Two2TheX:   ", 1, Calibration::Base}, {"EXP:        ", 1, Calibration::Base},
-    {"Ten2TheX:   ", 1, Calibration::Base}, {"Expo:       ", 2, Calibration::TwiceBase},
-    {"TAN:        ", 1, Calibration::Base}, {"SIN:        ", 1, Calibration::Base},
-    {"COS:        ", 1, Calibration::Base}, {"SINCOS:     ", 1, Calibration::Base},
-    {"ARCTAN:     ", 1, Calibration::Base}, {"ArcTangent: ", 2, Calibration::TwiceBase},
-    {"ARCSIN:     ", 1, Calibration::Base}, {"ARCCOS:     ", 1, Calibration::Base},
-    {"CEIL:       ", 1, Calibration::Own},  {"FLOOR:      ", 1, Calibration::Own},
-    {"FMOD:       ", 2, Calibration::Own},  {"FREXP:      ", 1, Calibration::Own},
-    {"HYPOT:      ", 2, Calibration::Own},  {"LDEXP:      ", 2, Calibration::Own},
-    {"MODF:       ", 1, Calibration::Own},  {"POLY:       ", 15, Calibration::Own},
-    {"COSH:       ", 1, Calibration::Hyp},  {"SINH:       ", 1, Calibration::Hyp},
-    {"TANH:       ", 1, Calibration::Hyp},  {"ACOSH:      ", 1, Calibration::Hyp},
-    {"ASINH:      ", 1, Calibration::Hyp},  {"ATANH:      ", 1, Calibration::Hyp},
+    {"LN:         ", 1, Calibration::Base},       {"LOG:        ", 1, Calibration::Base},
+    {"Two2TheX:   ", 1, Calibration::Base},       {"EXP:        ", 1, Calibration::Base},
+    {"Ten2TheX:   ", 1, Calibration::Base},       {"Expo:       ", 2, Calibration::TwiceBase},
+    {"TAN:        ", 1, Calibration::Base},       {"SIN:        ", 1, Calibration::Base},
+    {"COS:        ", 1, Calibration::Base},       {"SINCOS:     ", 1, Calibration::Base},
+    {"ARCTAN:     ", 1, Calibration::Base},       {"ArcTangent: ", 2, Calibration::TwiceBase},
+    {"ARCSIN:     ", 1, Calibration::Base},       {"ARCCOS:     ", 1, Calibration::Base},
+    {"CEIL:       ", 1, Calibration::Own},        {"FLOOR:      ", 1, Calibration::Own},
+    {"FMOD:       ", 2, Calibration::Own},        {"FREXP:      ", 1, Calibration::Own},
+    {"HYPOT:      ", 2, Calibration::Own},        {"LDEXP:      ", 2, Calibration::Own},
+    {"MODF:       ", 1, Calibration::Own},        {"POLY:       ", 15, Calibration::Own},
+    {"COSH:       ", 1, Calibration::Hyperbolic}, {"SINH:       ", 1, Calibration::Hyperbolic},
+    {"TANH:       ", 1, Calibration::Hyperbolic}, {"ACOSH:      ", 1, Calibration::Hyperbolic},
+    {"ASINH:      ", 1, Calibration::Hyperbolic}, {"ATANH:      ", 1, Calibration::Hyperbolic},
 };
 
 TEST(RowTable, LabelsInRunOrder) {
@@ -199,17 +203,24 @@ TEST(RowTable, EachRowTakesOffItsCalibration) {
   driver::TrialCount = -1;
   std::string want;
   for (std::size_t i = 0; i < driver::kRowCount; ++i) {
-    driver::CalTime = platform::Real48FromExtended(1.5L);
-    driver::HypCalTime = platform::Real48FromExtended(0.25L);
-    driver::RowCalTime = platform::Real48FromExtended(7.0L);
-    Rows[i].run(Rows[i].label);
+    // The shared calibrations as given, the row's own intervals timed, then
+    // its figures set and written.
+    driver::PrepareSamples(1);
+    driver::Samples.base.Add({1.5L, 0});
+    driver::Samples.hyperbolic.Add({0.25L, 0});
+    using driver::IntervalKind;
+    if (Rows[i].calibration == Calibration::Own) driver::MeasureInterval({IntervalKind::OwnCalibration, i});
+    driver::MeasureInterval({IntervalKind::Library, i});
+    driver::MeasureInterval({IntervalKind::Reference, i});
+    const driver::RowFigures f = driver::FiguresOf(driver::Samples, i);
+    driver::WriteRow(i, f);
     long double c = 0;
     const char* fields = "";
     switch (kSpecs[i].calibration) {
       case Calibration::Base: c = 1.5L, fields = " -1.50 -1.50  1.00"; break;
       case Calibration::TwiceBase: c = 3.0L, fields = " -3.00 -3.00  1.00"; break;
       case Calibration::Own: c = 0.0L, fields = "  0.00  0.00   NAN"; break;  // measured anew: 0
-      case Calibration::Hyp: c = 0.25L, fields = " -0.25 -0.25  1.00"; break;
+      case Calibration::Hyperbolic: c = 0.25L, fields = " -0.25 -0.25  1.00"; break;
     }
     EXPECT_EQ(platform::Real48ToExtended(driver::LibTime), -c) << Rows[i].label;
     EXPECT_EQ(platform::Real48ToExtended(driver::SysTime), -c) << Rows[i].label;
@@ -218,6 +229,7 @@ TEST(RowTable, EachRowTakesOffItsCalibration) {
   platform::Close(driver::ReportFile);
   ASSERT_EQ(platform::IOResult(), 0);
   platform::SetMachine(nullptr);
+  driver::PrepareSamples(1);
 
   std::ifstream in(path, std::ios::binary);
   const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

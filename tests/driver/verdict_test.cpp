@@ -48,7 +48,7 @@ TEST(Verdict, SpreadOfRatios) {
 // the hyperbolic one.
 class Passes : public ::testing::Test {
  protected:
-  void SetUp() override { m_ = std::make_unique<driver::Measurements>(); }
+  void SetUp() override { m_ = std::make_unique<driver::RunSamples>(); }
   void Fill(int passes, const std::vector<long double>& base, const std::vector<long double>& hyp) {
     m_->repeat = passes;
     for (int i = 0; i < passes; ++i) {
@@ -61,10 +61,10 @@ class Passes : public ::testing::Test {
     for (std::size_t i = 0; i < lib.size(); ++i) {
       m_->rows[r].library.Add({lib[i], 0});
       m_->rows[r].reference.Add({ref[i], 0});
-      if (!own.empty()) m_->rows[r].calibration.Add({own[i], 0});
+      if (!own.empty()) m_->rows[r].own.Add({own[i], 0});
     }
   }
-  std::unique_ptr<driver::Measurements> m_;
+  std::unique_ptr<driver::RunSamples> m_;
 };
 
 TEST_F(Passes, RatiosTakeOffEachPasssCalibration) {

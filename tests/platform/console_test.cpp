@@ -8,15 +8,15 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
-#include <pty.h>
 #include <string>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include "support/process.h"
+#include "support/pty.h"
 
 namespace {
 
@@ -30,108 +30,27 @@ int MillisLeft(Deadline d) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-bool SameAttributes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
+using support::SameAttributes;
 
 // The probe on the slave side of a fresh pseudo-terminal, as its session
-// leader, so that Ctrl-C typed on the master raises SIGINT in it. The test
-// keeps its own descriptor of the slave to read the attributes from.
-class PtyChild {
+// leader, so that Ctrl-C typed on the master raises SIGINT in it; its
+// standard error on the terminal too. Every wait is bounded by kBound.
+class PtyChild : public support::PtyRun {
  public:
-  explicit PtyChild(const char* mode) {
-    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
-    tcgetattr(slave_, &initial_);
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(master_);
-      if (login_tty(slave_) != 0) _exit(126);
-      execl(kProbe, kProbe, mode, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    fcntl(master_, F_SETFL, O_NONBLOCK);
-  }
-  ~PtyChild() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-    if (slave_ >= 0) close(slave_);
-  }
+  explicit PtyChild(const char* mode)
+      : PtyRun(kProbe, std::filesystem::current_path(), {mode}, "", Group::SessionLeader, Stderr::Terminal) {}
 
-  bool started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
-  const termios& initial() const { return initial_; }
-  const std::string& output() const { return output_; }
-
-  termios Attributes() const {
-    termios t{};
-    tcgetattr(slave_, &t);
-    return t;
-  }
-
-  void Type(const std::string& bytes) const {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-
+  void Type(const std::string& bytes) { ASSERT_TRUE(PtyRun::Type(bytes)); }
   // Collects output until it holds `marker`.
-  bool WaitFor(const std::string& marker) {
-    const Deadline d = After(kBound);
-    while (output_.find(marker) == std::string::npos) {
-      if (MillisLeft(d) == 0 || !Drain(MillisLeft(d))) return false;
-    }
-    return true;
-  }
-
+  bool WaitFor(const std::string& marker) { return PtyRun::WaitFor(marker, kBoundSeconds); }
   // The probe is inside its key read once the terminal shows echo off.
-  bool WaitForEchoOff() const {
-    const Deadline d = After(kBound);
-    while ((Attributes().c_lflag & ECHO) != 0) {
-      if (MillisLeft(d) == 0) return false;
-      poll(nullptr, 0, 1);
-    }
-    return true;
-  }
-
-  // The exit status, or -1 if the probe did not end in time (then killed).
-  int Wait() {
-    const Deadline d = After(kBound);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (MillisLeft(d) == 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        reaped_ = true;
-        return -1;
-      }
-      Drain(10);
-    }
-    reaped_ = true;
-    while (Drain(0)) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-  }
+  bool WaitForEchoOff() const { return PtyRun::WaitForEchoOff(kBoundSeconds); }
+  // The exit code, or -1000 if the probe did not end in time.
+  int Wait() { return WaitExit(kBoundSeconds); }
+  const std::string& output() const { return out(); }
 
  private:
-  // Reads what the master has within `timeoutMs`; false if nothing came.
-  bool Drain(int timeoutMs) {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0 || (p.revents & POLLIN) == 0) return false;
-    char buf[512];
-    const ssize_t n = read(master_, buf, sizeof buf);
-    if (n <= 0) return false;
-    output_.append(buf, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  int master_ = -1;
-  int slave_ = -1;
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  termios initial_{};
-  std::string output_;
+  static constexpr double kBoundSeconds = 10;
 };
 
 // The exit code of a program that a stop signal ended: Ctrl-C and

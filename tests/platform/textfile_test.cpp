@@ -34,14 +34,24 @@ struct FakeOs {
   int closes = 0;
   int failWriteNumber = 0;  // 1-based write call that fails; 0 = none
   int failErrno = 0;        // errno of that failure; 0 = a short write instead
+  int refusing = -1;        // after a short write: the handle whose next write fails
   int closeErrno = 0;       // close fails with this errno after closing
 };
 FakeOs fake;
 
 ssize_t FakeWrite(int fd, const void* buf, std::size_t n) {
   ++fake.writes;
+  if (fd == fake.refusing) {
+    // The rest of a short write: the disk is full.
+    fake.refusing = -1;
+    errno = ENOSPC;
+    return -1;
+  }
   if (fake.writes == fake.failWriteNumber) {
-    if (fake.failErrno == 0) return PosixIo().write(fd, buf, n / 2);
+    if (fake.failErrno == 0) {
+      fake.refusing = fd;
+      return PosixIo().write(fd, buf, n / 2);
+    }
     errno = fake.failErrno;
     return -1;
   }
@@ -278,15 +288,17 @@ TEST_F(TextFileTest, FailedWriteKeepsEarlierFlushesAndNeverRepeats) {
     if (c.err != 0) {
       EXPECT_EQ(onDisk, first);
     }
-    // Later writes are refused without a call to the OS.
+    // Later writes are refused without a call to the OS. (A short write's
+    // rest is offered once more, and refused.)
+    const int writes = c.err == 0 ? 3 : 2;
     WriteItem(f, "more");
     EXPECT_EQ(IOResult(), 101);
-    EXPECT_EQ(fake.writes, 2);
+    EXPECT_EQ(fake.writes, writes);
     Close(f);
     EXPECT_EQ(IOResult(), 0);
     Close(f);
     EXPECT_EQ(IOResult(), 0);
-    EXPECT_EQ(fake.writes, 2);
+    EXPECT_EQ(fake.writes, writes);
     EXPECT_EQ(fake.closes, 1);
     EXPECT_EQ(Slurp(Path("REPORT.DAT")), onDisk);
   }
