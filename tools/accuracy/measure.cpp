@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "accuracy/score.h"
 #include "kestral/kestral.h"
 
 namespace accuracy {
@@ -73,28 +74,6 @@ std::vector<const Row*> SelectRows(const std::vector<std::string>& names, std::v
 namespace {
 
 constexpr std::size_t kChunk = 8192;
-
-// A measured implementation: a library routine on one path, or a reference
-// or runtime function.
-struct Slot {
-  const Impl* impl;
-  PathLabel path;
-};
-
-std::vector<Slot> SlotsOf(const Row& row) {
-  std::vector<Slot> slots;
-  for (const Impl& im : row.impls) {
-    switch (im.kind) {
-      case ImplKind::kLibrary:
-        slots.push_back({&im, PathLabel::k387});
-        slots.push_back({&im, PathLabel::k287});
-        break;
-      case ImplKind::kReference: slots.push_back({&im, PathLabel::kReference}); break;
-      case ImplKind::kRuntime: slots.push_back({&im, PathLabel::kRuntime}); break;
-    }
-  }
-  return slots;
-}
 
 bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 
