@@ -31,7 +31,7 @@ execute_process(COMMAND ${ENV} -i ${prefix}/bin/velkorin
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   string(APPEND failures "env -i velkorin failed (${rc}):\n${err}\n")
-elseif(NOT out MATCHES "\nATANH: +[0-9]")
+elseif(NOT out MATCHES "\nATANH: +-?[0-9]")
   string(APPEND failures "env -i velkorin printed no last row:\n${out}\n")
 elseif(NOT EXISTS ${run}/VELKORIN.DAT)
   string(APPEND failures "env -i velkorin wrote no VELKORIN.DAT\n")

@@ -377,20 +377,22 @@ TEST_F(Options, ResultFileAgreesWithTheReport) {
       ExpectNear48(ref, refEstimate - subtracted, std::max(refEstimate, subtracted), "reference");
       // A row's intervals in each pass: its calibration (where it has its own),
       // then the library loop, then the reference loop; a pass after the last.
-      // After passes the library loop lies between two calibrations.
+      // After passes the library loop lies between two calibrations. Each
+      // moment is a reading of the run's clock: an interval of 30 short trials
+      // can take less than one of its ticks, so two moments may be equal.
       for (int i = 0; i < c.repeat; ++i) {
         const double libAt = row["samples"]["library"][i]["at"], refAt = row["samples"]["reference"][i]["at"];
-        EXPECT_LT(libAt, refAt);
+        EXPECT_LE(libAt, refAt);
         if (cal["kind"] == "own") {
-          EXPECT_LT(cal["samples"][i]["at"].get<double>(), libAt);
+          EXPECT_LE(cal["samples"][i]["at"].get<double>(), libAt);
         }
         if (c.repeat > 1) {
-          EXPECT_LT(cal["before"][i]["at"].get<double>(), libAt);
-          EXPECT_LT(libAt, cal["after"][i]["at"].get<double>());
-          EXPECT_LT(cal["after"][i]["at"].get<double>(), refAt);
+          EXPECT_LE(cal["before"][i]["at"].get<double>(), libAt);
+          EXPECT_LE(libAt, cal["after"][i]["at"].get<double>());
+          EXPECT_LE(cal["after"][i]["at"].get<double>(), refAt);
         }
         if (i > 0) {
-          EXPECT_LT(row["samples"]["reference"][i - 1]["at"].get<double>(), libAt);
+          EXPECT_LE(row["samples"]["reference"][i - 1]["at"].get<double>(), libAt);
         }
       }
 
