@@ -328,9 +328,17 @@ TEST_F(Options, ResultFileAgreesWithTheReport) {
     EXPECT_TRUE(std::regex_match(ctx["source"].get<std::string>(),
                                  std::regex(VELKORIN_VERSION "|([-.A-Za-z0-9]+-g)?[0-9a-f]{7,}(-dirty)?")))
         << ctx["source"];
-    // The processor the recording was made on computes its bits.
-    EXPECT_EQ(ctx["x87_probe"]["verdict"], "same bits") << ctx["x87_probe"];
-    EXPECT_EQ(ctx["x87_probe"]["differing"].size(), 0u);
+    // The processor model the recording was made on computes its bits;
+    // another model needs a recording of its own.
+    const std::string recording = ReadFile(PROBE_RECORDING);
+    const std::size_t cpuAt = recording.find("\ncpu ") + 5;
+    const std::string recordedCpu = recording.substr(cpuAt, recording.find('\n', cpuAt) - cpuAt);
+    if (ctx["cpu_model"] == recordedCpu) {
+      EXPECT_EQ(ctx["x87_probe"]["verdict"], "same bits") << ctx["x87_probe"];
+      EXPECT_EQ(ctx["x87_probe"]["differing"].size(), 0u);
+    } else {
+      EXPECT_TRUE(ctx["x87_probe"]["verdict"].is_string()) << ctx["x87_probe"];
+    }
 
     ASSERT_EQ(doc["calibrations"].size(), 2u);
     for (const auto& cal : doc["calibrations"]) {
