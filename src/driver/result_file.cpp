@@ -69,12 +69,20 @@ int CreateBeside(const std::string& path) {
   return -1;
 }
 
-}  // namespace
-
-int CheckWritableWhole(const std::string& path) {
+// Only a regular file is replaced: renaming over a directory fails anyway,
+// and over a device (--json=/dev/null) would put a plain file in its place.
+// The error number for what stands at `path`, 0 for nothing or a regular file.
+int NotReplaceable(const std::string& path) {
   struct stat existing {};
   if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
     return S_ISDIR(existing.st_mode) ? EISDIR : EACCES;
+  return 0;
+}
+
+}  // namespace
+
+int CheckWritableWhole(const std::string& path) {
+  if (const int err = NotReplaceable(path); err != 0) return err;
   const int fd = CreateBeside(path);
   if (fd < 0) return errno;
   ::close(fd);
@@ -84,11 +92,7 @@ int CheckWritableWhole(const std::string& path) {
 }
 
 void WriteFileWhole(const std::string& path, std::string_view text) {
-  // Only a regular file is replaced: renaming over a directory fails anyway,
-  // and over a device (--json=/dev/null) would put a plain file in its place.
-  struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
-    Fail(S_ISDIR(existing.st_mode) ? EISDIR : EACCES, IoOp::Create);
+  if (const int err = NotReplaceable(path); err != 0) Fail(err, IoOp::Create);
 
   pending.savedExitProc = platform::ExitProc;
   platform::ExitProc = &RemovePending;

@@ -22,9 +22,11 @@ Json SampleJson(const Sample& s) {
   return {{"seconds", static_cast<double>(s.seconds)}, {"at", static_cast<double>(s.at)}};
 }
 
-Json SampleList(const IntervalSamples& s) {
+// Each sample's seconds `factor` times over: a two-draw row's calibration
+// loop as the row takes it off.
+Json SampleList(const IntervalSamples& s, long double factor = 1) {
   Json list = Json::array();
-  for (const Sample& sample : s.samples()) list.push_back(SampleJson(sample));
+  for (const Sample& sample : s.samples()) list.push_back(SampleJson({sample.seconds * factor, sample.at}));
   return list;
 }
 
@@ -88,11 +90,6 @@ std::string ResultJson(const ResultHeader& header, const RunSamples& m, const Ru
     for (std::size_t i = 0; i < row.library.size(); ++i) subtracted.push_back(SampleJson(CalibrationSample(m, r, i)));
     // The calibration loop beside the library loop, as the row takes it off.
     const long double factor = KindOf(Rows[r].calibration).factor;
-    const auto beside = [factor](const IntervalSamples& s) {
-      Json list = Json::array();
-      for (const Sample& sample : s.samples()) list.push_back(SampleJson({sample.seconds * factor, sample.at}));
-      return list;
-    };
     rows.push_back({
         {"row", r + 1},
         {"label", RowName(r)},
@@ -105,8 +102,8 @@ std::string ResultJson(const ResultHeader& header, const RunSamples& m, const Ru
          {{"kind", KindOf(Rows[r].calibration).name},
           {"seconds", static_cast<double>(Real48ToExtended(f.calibration))},
           {"samples", subtracted},
-          {"before", beside(SamplesBefore(m, r))},
-          {"after", beside(row.after)}}},
+          {"before", SampleList(SamplesBefore(m, r), factor)},
+          {"after", SampleList(row.after, factor)}}},
         {"samples", {{"library", SampleList(row.library)}, {"reference", SampleList(row.reference)}}},
     });
   }

@@ -48,6 +48,19 @@ void ReportExit() {
   }
 }
 
+// A row's line in its two pieces: RowCalTime (own calibration only), LibTime
+// and the label with LibTime; then SysTime and the rest of the line.
+void StartRow(std::size_t row, const RowFigures& figures) {
+  if (Rows[row].calibration == Calibration::Own) RowCalTime = figures.own;
+  LibTime = figures.library;
+  StartRowReport(Rows[row].label, figures);
+}
+
+void FinishRow(const RowFigures& figures) {
+  SysTime = figures.reference;
+  FinishRowReport(figures);
+}
+
 // The plain run's writing, after each interval of its one pass: the shared
 // calibrations' times as they are measured (the header after the base
 // calibration), each row's label and library time between its library and
@@ -65,20 +78,11 @@ void WriteAsMeasured(const Interval& interval, RunFigures& figures) {
     case IntervalKind::OwnCalibration:
     case IntervalKind::CalibrationBefore:
     case IntervalKind::CalibrationAfter: return;
-    case IntervalKind::Library: {
-      const RowFigures f = FiguresOf(Samples, r);
-      if (Rows[r].calibration == Calibration::Own) RowCalTime = f.own;
-      LibTime = f.library;
-      StartRowReport(Rows[r].label, f);
+    case IntervalKind::Library: StartRow(r, FiguresOf(Samples, r)); return;
+    case IntervalKind::Reference:
+      figures.rows[r] = FiguresOf(Samples, r);
+      FinishRow(figures.rows[r]);
       return;
-    }
-    case IntervalKind::Reference: {
-      const RowFigures f = FiguresOf(Samples, r);
-      SysTime = f.reference;
-      figures.rows[r] = f;
-      FinishRowReport(f);
-      return;
-    }
   }
 }
 
@@ -89,11 +93,8 @@ void PlainPass(RunFigures& figures) {
 }
 
 void WriteRow(std::size_t row, const RowFigures& figures) {
-  if (Rows[row].calibration == Calibration::Own) RowCalTime = figures.own;
-  LibTime = figures.library;
-  StartRowReport(Rows[row].label, figures);
-  SysTime = figures.reference;
-  FinishRowReport(figures);
+  StartRow(row, figures);
+  FinishRow(figures);
 }
 
 void ScriptTrialCount(std::optional<std::int32_t> trials) { scriptedTrials = trials; }

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -119,6 +120,14 @@ class Signals : public WorkDir {
     EXPECT_EQ(written.substr(0, shown.size()), shown) << "shown:\n" << shown << "\nin the file:\n" << written;
   }
 
+  // Reads the terminal until `done` holds, ten seconds at the most; whether
+  // it does.
+  static bool WaitUntil(PtyRun& run, const std::function<bool()>& done) {
+    const auto give = Clock::now() + std::chrono::seconds(10);
+    while (!done() && Clock::now() < give) run.ReadUntil(Clock::now() + std::chrono::milliseconds(5));
+    return done();
+  }
+
   long trials_ = EnvOr("VELKORIN_SIGNAL_TRIALS", 2000);
 };
 
@@ -200,19 +209,14 @@ TEST_F(Signals, CtrlZAtTheBoxThenFgTakesOneKey) {
   PtyRun run(dir_, {}, "", PtyRun::Group::ForegroundJob);
   ASSERT_GT(run.pid(), 0);
   ASSERT_TRUE(WaitForBox(run)) << run.out();
-  auto waitUntil = [&](const std::function<bool()>& done) {
-    const auto give = Clock::now() + std::chrono::seconds(10);
-    while (!done() && Clock::now() < give) run.ReadUntil(Clock::now() + std::chrono::milliseconds(5));
-    return done();
-  };
-  ASSERT_TRUE(waitUntil([&] { return !run.AttributesRestored(); })) << "the key mode never began";
+  ASSERT_TRUE(WaitUntil(run, [&] { return !run.AttributesRestored(); })) << "the key mode never began";
 
   run.Type("\x1a");
-  ASSERT_TRUE(waitUntil([&] { return support::Stopped(run.pid()); })) << "Ctrl-Z did not stop the program";
+  ASSERT_TRUE(WaitUntil(run, [&] { return support::Stopped(run.pid()); })) << "Ctrl-Z did not stop the program";
   EXPECT_TRUE(run.AttributesRestored()) << "stopped with the terminal in the key mode";
 
   kill(-run.pid(), SIGCONT);  // as `fg` continues the job's group
-  ASSERT_TRUE(waitUntil([&] { return !support::Stopped(run.pid()) && !run.AttributesRestored(); }))
+  ASSERT_TRUE(WaitUntil(run, [&] { return !support::Stopped(run.pid()) && !run.AttributesRestored(); }))
       << "continued without the key mode";
   const std::size_t typedAt = run.out().size();
   run.Type("k");
@@ -231,23 +235,18 @@ TEST_F(Signals, CtrlZAtThePromptThenFgShowsThePromptAgain) {
   PtyRun run(dir_, {}, "", PtyRun::Group::ForegroundJob);
   ASSERT_GT(run.pid(), 0);
   ASSERT_TRUE(WaitForBox(run)) << run.out();
-  auto waitUntil = [&](const std::function<bool()>& done) {
-    const auto give = Clock::now() + std::chrono::seconds(10);
-    while (!done() && Clock::now() < give) run.ReadUntil(Clock::now() + std::chrono::milliseconds(5));
-    return done();
-  };
-  ASSERT_TRUE(waitUntil([&] { return !run.AttributesRestored(); })) << "the key mode never began";
+  ASSERT_TRUE(WaitUntil(run, [&] { return !run.AttributesRestored(); })) << "the key mode never began";
   run.Type("k");
   const std::string prompt = "Input number of trials: ";
   ASSERT_TRUE(run.WaitFor(prompt, 10)) << run.out();
-  ASSERT_TRUE(waitUntil([&] { return Sleeping(run.pid()) && run.AttributesRestored(); }))
+  ASSERT_TRUE(WaitUntil(run, [&] { return Sleeping(run.pid()) && run.AttributesRestored(); }))
       << "never waited for the count in line mode";
 
   run.Type("\x1a");
-  ASSERT_TRUE(waitUntil([&] { return support::Stopped(run.pid()); })) << "Ctrl-Z did not stop the program";
+  ASSERT_TRUE(WaitUntil(run, [&] { return support::Stopped(run.pid()); })) << "Ctrl-Z did not stop the program";
   const std::size_t stoppedAt = run.out().size();
   kill(-run.pid(), SIGCONT);
-  ASSERT_TRUE(waitUntil([&] { return run.out().find(prompt, stoppedAt) != std::string::npos; }))
+  ASSERT_TRUE(WaitUntil(run, [&] { return run.out().find(prompt, stoppedAt) != std::string::npos; }))
       << "no prompt after fg: " << run.out().substr(stoppedAt);
   EXPECT_EQ(run.out().find(prompt, run.out().find(prompt, stoppedAt) + 1), std::string::npos) << "prompt twice";
   run.Type("3\r");
