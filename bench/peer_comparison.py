@@ -74,8 +74,7 @@ PEER_OPTIONS = ["--benchmark_repetitions=5", "--benchmark_enable_random_interlea
 UNITS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
-class UsageError(Exception):
-    pass
+UsageError = repro.UsageError
 
 
 class RunError(Exception):
@@ -193,28 +192,14 @@ def parse_args(argv):
     opts = {"velkorin": None, "peer": None, "runs": 6, "trials": 1000000, "repeat": 5, "cpu": None,
             "peer-filter": DEFAULT_FILTER, "save": None, "from": None}
     passed, seen = [], set()
-    for i, arg in enumerate(argv):
-        if arg == "--":
-            passed = argv[i + 1:]
-            break
-        if arg in ("-h", "--help"):
+    for option in repro.each_option(argv, opts, seen, passed):
+        if option is None:
             return None, None
-        name, eq, value = arg.partition("=")
-        key = name[2:] if name.startswith("--") else None
-        if key not in opts:
-            raise UsageError(f"unknown option {arg} (velkorin's own options go after --)")
-        if key in seen:
-            raise UsageError(f"--{key} is given twice")
-        seen.add(key)
+        key, eq, value = option
         if not eq or (not value and key != "peer-filter"):
             raise UsageError(f"--{key} needs a value (--{key}=...)")
         if key in ("runs", "trials", "repeat", "cpu"):
-            try:
-                opts[key] = int(value)
-            except ValueError:
-                raise UsageError(f"--{key}={value}: not a whole number")
-            if opts[key] < (0 if key == "cpu" else 1):
-                raise UsageError(f"--{key}={value}: out of range")
+            opts[key] = repro.whole_number(key, value, 0 if key == "cpu" else 1)
         else:
             opts[key] = value
     for arg in passed:

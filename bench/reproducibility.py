@@ -100,17 +100,17 @@ class RunError(Exception):
     pass
 
 
-def parse_args(argv):
-    opts = {"velkorin": None, "runs": 5, "sets": 1, "trials": 1000000, "cpu": None, "busy": False,
-            "busy-cpu": None, "monitor": False, "save": None, "compare": None, "from": None, "recompute": None, "passes": None, "limit": 1.10}
-    passed = []
-    seen = set()
+def each_option(argv, opts, seen, passed):
+    """The script's own options in argv, each as (key, eq, value) from --key=value, until "--": the
+    arguments after it are velkorin's and are put in passed. Yields None for -h or --help. Keys must be in
+    opts and stand once; seen gathers them."""
     for i, arg in enumerate(argv):
         if arg == "--":
-            passed = argv[i + 1:]
-            break
+            passed.extend(argv[i + 1:])
+            return
         if arg in ("-h", "--help"):
-            return None, None
+            yield None
+            return
         name, eq, value = arg.partition("=")
         key = name[2:] if name.startswith("--") else None
         if key not in opts:
@@ -118,6 +118,27 @@ def parse_args(argv):
         if key in seen:
             raise UsageError(f"--{key} is given twice")
         seen.add(key)
+        yield key, eq, value
+
+
+def whole_number(key, value, least):
+    try:
+        n = int(value)
+    except ValueError:
+        raise UsageError(f"--{key}={value}: not a whole number")
+    if n < least:
+        raise UsageError(f"--{key}={value}: out of range")
+    return n
+
+
+def parse_args(argv):
+    opts = {"velkorin": None, "runs": 5, "sets": 1, "trials": 1000000, "cpu": None, "busy": False,
+            "busy-cpu": None, "monitor": False, "save": None, "compare": None, "from": None, "recompute": None, "passes": None, "limit": 1.10}
+    passed, seen = [], set()
+    for option in each_option(argv, opts, seen, passed):
+        if option is None:
+            return None, None
+        key, eq, value = option
         if key in ("busy", "monitor"):
             if eq:
                 raise UsageError(f"--{key} takes no value")
@@ -126,12 +147,7 @@ def parse_args(argv):
         if not eq or not value:
             raise UsageError(f"--{key} needs a value (--{key}=...)")
         if key in ("runs", "sets", "trials", "cpu", "busy-cpu"):
-            try:
-                opts[key] = int(value)
-            except ValueError:
-                raise UsageError(f"--{key}={value}: not a whole number")
-            if opts[key] < (0 if key in ("cpu", "busy-cpu") else 1):
-                raise UsageError(f"--{key}={value}: out of range")
+            opts[key] = whole_number(key, value, 0 if key in ("cpu", "busy-cpu") else 1)
         elif key == "limit":
             try:
                 opts[key] = float(value)

@@ -10,13 +10,7 @@ trap 'rm -rf "$work"' EXIT
 
 "$tool" --count 2000 --quiet --threads 2 --only SIN,ASINH,ARCCOS --svg "$work/svg" >/dev/null
 
-if command -v xmllint >/dev/null; then
-  xmllint --noout "$work"/svg/*.svg
-else
-  for f in "$work"/svg/*.svg; do
-    python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$f"
-  done
-fi
+"$(dirname "$0")"/../chart/well_formed.sh "$work"/svg/*.svg
 
 render=$(dirname "$0")/../chart/render_svg.sh
 for pattern in '08-SIN-*-row' '08-SIN-*-large' '27-ASINH-*-negative' '14-ARCCOS-*-near-unit'; do

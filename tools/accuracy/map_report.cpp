@@ -3,24 +3,9 @@
 #include <cmath>
 
 #include "accuracy/report.h"
+#include "common/number_text.h"
 
 namespace accuracy {
-
-namespace {
-
-std::string Number(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
-
-std::string HexArg(double x) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%a", x);
-  return buf;
-}
-
-}  // namespace
 
 std::vector<Series> SeriesOf(const Tallies& tallies) {
   std::vector<Series> out;
@@ -44,10 +29,10 @@ void WriteMapCsv(std::FILE* out, const Tallies& tallies) {
       if (!st.count) continue;
       const Key key = KeyAt(o);
       std::string worst = "-";
-      if (st.max > 0) worst.assign(1, '"').append(HexArg(st.worst_x)).append(1, '"');
+      if (st.max > 0) worst.assign(1, '"').append(tools::HexFloat(st.worst_x)).append(1, '"');
       std::fprintf(out, "\"%s\",%s,%s,%s,%ld,%s,%s,%ld,%s\n", se.name.c_str(), PathName(se.path), SignName(key),
-                   BinadeName(key).c_str(), st.count, Number(st.max).c_str(),
-                   se.extended ? Number(st.max_ext).c_str() : "-", st.nonfinite, worst.c_str());
+                   BinadeName(key).c_str(), st.count, tools::RoundTripDecimal(st.max).c_str(),
+                   se.extended ? tools::RoundTripDecimal(st.max_ext).c_str() : "-", st.nonfinite, worst.c_str());
     }
   }
 }
@@ -129,7 +114,7 @@ void WriteSeriesTable(std::FILE* out, const Series& se) {
     for (const Run& r : runs) {
       std::string binades = RunLabel(r.from, r.to);
       std::string worst = "-";
-      if (r.total.max > 0) worst.assign(1, '`').append(HexArg(r.total.worst_x)).append(1, '`');
+      if (r.total.max > 0) worst.assign(1, '`').append(tools::HexFloat(r.total.worst_x)).append(1, '`');
       std::fprintf(out, "| %s | %s | %s | %ld | %s | %s | %ld | %s | %s |\n", PathName(se.path), negative ? "-" : "+",
                    binades.c_str(), r.total.count, FormatUlps(r.total.max).c_str(),
                    se.extended ? FormatUlps(r.total.max_ext).c_str() : "-", r.total.nonfinite, worst.c_str(),

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "common/number_text.h"
+
 namespace accuracy {
 
 std::string FormatUlps(double v) {
@@ -30,12 +32,6 @@ std::string Worst(const Result& r, const Stat& s) {
 }
 
 std::string CsvField(const std::string& s) { return Quoted('"', s); }
-
-std::string Number(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
 
 }  // namespace
 
@@ -76,13 +72,13 @@ void WriteCsv(std::FILE* out, const std::vector<Result>& results) {
   for (const Result& r : results) {
     std::string ext = ",,,";
     if (r.has_extended) {
-      ext = Number(r.ext.max);
-      ext.append(",").append(Number(r.ext.Mean())).append(",").append(std::to_string(r.ext.nonfinite));
+      ext = tools::RoundTripDecimal(r.ext.max);
+      ext.append(",").append(tools::RoundTripDecimal(r.ext.Mean())).append(",").append(std::to_string(r.ext.nonfinite));
       ext.append(",").append(CsvField(FormatArgs(r.row->kind, r.ext.worst_args)));
     }
     std::fprintf(out, "%d,%s,%s,%s,%ld,%s,%s,%ld,%s,%s,%ld\n", r.row->number, CsvField(r.function).c_str(),
-                 PathName(r.path), CsvField(r.region).c_str(), r.count, Number(r.dbl.max).c_str(),
-                 Number(r.dbl.Mean()).c_str(), r.dbl.nonfinite,
+                 PathName(r.path), CsvField(r.region).c_str(), r.count, tools::RoundTripDecimal(r.dbl.max).c_str(),
+                 tools::RoundTripDecimal(r.dbl.Mean()).c_str(), r.dbl.nonfinite,
                  CsvField(FormatArgs(r.row->kind, r.dbl.worst_args)).c_str(), ext.c_str(), r.side_failures);
   }
 }

@@ -10,17 +10,14 @@
 #include <map>
 #include <sstream>
 
+#include "common/number_text.h"
+
 namespace accuracy {
 
 namespace {
 
 constexpr const char* kMagic = "kestral-accuracy partial 1";
 
-std::string Hex(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%a", v);
-  return buf;
-}
 std::string Bits(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(v)));
@@ -136,8 +133,9 @@ std::string WritePartial(const std::string& path, const RunId& id, const Tallies
           int flags = (st.all_nan ? 1 : 0) | (st.all_inf ? 2 : 0) | (st.all_zero ? 4 : 0) | (st.all_arg ? 8 : 0) |
                       (st.all_same ? 16 : 0);
           std::fprintf(out, "stat %d %zu %d %d %ld %s %llu %s %s %ld %d %s\n", number, s, k, o, st.count,
-                       Hex(st.max).c_str(), static_cast<unsigned long long>(st.worst), Bits(st.worst_x).c_str(),
-                       Hex(st.max_ext).c_str(), st.nonfinite, flags, Bits(st.first).c_str());
+                       tools::HexFloat(st.max).c_str(), static_cast<unsigned long long>(st.worst),
+                       Bits(st.worst_x).c_str(), tools::HexFloat(st.max_ext).c_str(), st.nonfinite, flags,
+                       Bits(st.first).c_str());
         }
   }
   std::fprintf(out, "end\n");

@@ -6,7 +6,7 @@
 #include "bars.h"
 
 #ifdef VELKORIN_CHART_JSON
-#include <nlohmann/json.hpp>
+#include "json_fields.h"
 #endif
 
 namespace chart {
@@ -15,16 +15,9 @@ namespace chart {
 
 namespace {
 
-using nlohmann::json;
-
-struct FormatError {
-  std::string message;
-};
-
-const json& Member(const json& object, const char* key, const std::string& where) {
-  if (!object.is_object() || !object.contains(key)) throw FormatError{where + ": no \"" + key + "\""};
-  return object[key];
-}
+using json_fields::FormatError;
+using json_fields::json;
+using json_fields::Member;
 
 std::string Text(const json& object, const char* key, const std::string& where) {
   const json& v = Member(object, key, where);
@@ -112,12 +105,7 @@ Bar ReadBar(const json& row, std::size_t index, const std::string& series, const
 ChangesResult RenderChanges(std::string_view text) {
   ChangesResult result;
   json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    result.error = std::string("not valid JSON: ") + e.what();
-    return result;
-  }
+  if (!json_fields::Parse(text, doc, result.error)) return result;
   try {
     if (Member(doc, "format", "the document") != "velkorin-compare")
       throw FormatError{"not a velkorin-compare document (\"format\" is not \"velkorin-compare\")"};

@@ -12,17 +12,11 @@ shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-well_formed() {
-  if command -v xmllint >/dev/null; then
-    xmllint --noout "$1"
-  else
-    python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$1"
-  fi
-}
+well_formed=$(dirname "$0")/well_formed.sh
 count() { grep -o "$1" "$2" | wc -l; }
 
 "$chart" -o "$work/chart.svg" "$report=first" "$report=second"
-well_formed "$work/chart.svg"
+"$well_formed" "$work/chart.svg"
 bars=$(count 'class="bar[" ]' "$work/chart.svg")
 if [ "$bars" -ne 56 ]; then
   echo "expected 56 bars (28 per report), found $bars"
@@ -48,7 +42,7 @@ n=0
 for result in "$@"; do
   name=whiskers-$((++n))
   "$chart" -o "$work/$name.svg" "$report=report" "$result=repeated"
-  well_formed "$work/$name.svg"
+  "$well_formed" "$work/$name.svg"
   rows=$(grep -c '"label":' "$result")
   bars=$(count 'class="bar[" ]' "$work/$name.svg")
   whiskers=$(count 'class="whisker"' "$work/$name.svg")

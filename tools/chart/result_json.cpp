@@ -5,7 +5,7 @@
 #include <optional>
 
 #ifdef VELKORIN_CHART_JSON
-#include <nlohmann/json.hpp>
+#include "json_fields.h"
 #endif
 
 namespace chart {
@@ -20,22 +20,14 @@ bool LooksLikeResultJson(std::string_view text) {
 
 namespace {
 
-using nlohmann::json;
-
-// Thrown with a message that names where in the document a field is wrong.
-struct FormatError {
-  std::string message;
-};
+using json_fields::FormatError;
+using json_fields::json;
+using json_fields::Member;
 
 std::string TimeText(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.6f", v);
   return buf;
-}
-
-const json& Member(const json& object, const char* key, const std::string& where) {
-  if (!object.is_object() || !object.contains(key)) throw FormatError{where + ": no \"" + key + "\""};
-  return object[key];
 }
 
 double Number(const json& object, const char* key, const std::string& where) {
@@ -148,12 +140,7 @@ ParseResult ParseResultJson(std::string_view text, std::string name) {
   ParseResult result;
   result.report.name = std::move(name);
   json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    result.error = std::string("not valid JSON: ") + e.what();
-    return result;
-  }
+  if (!json_fields::Parse(text, doc, result.error)) return result;
   try {
     const json& format = Member(doc, "format", "the document");
     if (format != "velkorin-result")

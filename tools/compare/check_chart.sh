@@ -11,17 +11,11 @@ other=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-well_formed() {
-  if command -v xmllint >/dev/null; then
-    xmllint --noout "$1"
-  else
-    python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$1"
-  fi
-}
+well_formed=$(dirname "$0")/../chart/well_formed.sh
 count() { grep -o "$1" "$2" | wc -l; }
 
 "$compare" --format=json --chart="$work/changes.svg" "$base=base" "$other=other" >"$work/changes.json"
-well_formed "$work/changes.svg"
+"$well_formed" "$work/changes.svg"
 rows=$(grep -c '"unstable_base"' "$work/changes.json")
 intervals=$(python3 -c 'import json, sys
 doc = json.load(open(sys.argv[1]))
