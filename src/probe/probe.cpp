@@ -327,6 +327,7 @@ std::vector<LineVerdict> Compare(const std::vector<LineOutcome>& run, const Reco
         v.obtained = line.outcomes[i];
         v.recorded = (*recorded)[i];
       }
+      if (table) ScoreDifference(*table, i, line.outcomes[i], (*recorded)[i], v, i == v.first);
     }
     if (v.differing == 0) {
       if (line.kind == LineKind::kPath) v.obtained = line.outcomes.front();  // the digest, shown
@@ -334,13 +335,7 @@ std::vector<LineVerdict> Compare(const std::vector<LineOutcome>& run, const Reco
       continue;
     }
     v.verdict = Verdict::kDiffers;
-    if (table) {
-      v.operand = OperandText(*table, v.first);
-      for (std::size_t i = v.first; i < line.outcomes.size(); ++i) {
-        if (line.outcomes[i] != (*recorded)[i])
-          ScoreDifference(*table, i, line.outcomes[i], (*recorded)[i], v, i == v.first);
-      }
-    }
+    if (table) v.operand = OperandText(*table, v.first);
     verdicts.push_back(v);
   }
   return verdicts;
