@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cpuinfo.h"
+
 namespace driver {
 
-struct CpuInfo {
-  std::optional<std::string> model;      // "model name" of the first processor
-  std::optional<std::string> microcode;  // its "microcode", as written there
-};
+using platform::CpuInfo;
+using platform::ParseCpuInfo;  // the first processor's fields of /proc/cpuinfo text
 
 // kestral-probe's per-instruction part against the built-in recording:
 // whether this x87 computes the recorded bits.
@@ -40,10 +40,6 @@ void SetBuildContext(RunContext& context);
 
 // The context of a run starting now.
 RunContext GatherContext();
-
-// The first processor's fields of /proc/cpuinfo text ("key<tabs>: value"
-// lines, a blank line between processors).
-CpuInfo ParseCpuInfo(std::string_view text);
 
 // "2026-12-22T07:01:02Z".
 std::string UtcTimestamp(std::time_t t);

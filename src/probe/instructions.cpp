@@ -12,20 +12,6 @@ namespace {
 
 using Operands = std::vector<std::array<Bits80, 2>>;
 
-// The runtime's generator, a stream of its own per table: seed := seed *
-// 134775813 + 1 (mod 2^32), a draw (seed as signed + 2^31) / 2^32.
-class Lcg {
- public:
-  explicit Lcg(std::uint32_t seed) : seed_(seed) {}
-  double Next() {
-    seed_ = seed_ * 134775813u + 1u;
-    return (static_cast<double>(static_cast<std::int32_t>(seed_)) + 2147483648.0) / 4294967296.0;
-  }
-
- private:
-  std::uint32_t seed_;
-};
-
 Bits80 D(double d) { return DoubleBits(d); }
 
 const Bits80 kQuarterPi{0x3ffe, 0xc90fdaa22168c235};  // FLDPI * 0.25

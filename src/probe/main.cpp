@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/cpuinfo.h"
 #include "probe/probe.h"
 
 #ifdef PROBE_JSON
@@ -181,10 +182,9 @@ int main(int argc, char* argv[]) {
 
   if (!record.empty()) {
     std::string text;
-    std::string model;
-    std::string microcode;
-    if (ReadFile("/proc/cpuinfo", text)) probe::ReadCpu(text, model, microcode);
-    if (!WriteFile(record, probe::WriteRecording(run, model, microcode))) {
+    platform::CpuInfo cpu;
+    if (ReadFile("/proc/cpuinfo", text)) cpu = platform::ParseCpuInfo(text);
+    if (!WriteFile(record, probe::WriteRecording(run, cpu.model.value_or(""), cpu.microcode.value_or("")))) {
       std::fprintf(stderr, "kestral-probe: %s: cannot write the recording\n", record.c_str());
       return 1;
     }

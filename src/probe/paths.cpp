@@ -21,19 +21,6 @@ struct Args {
   std::array<double, kPolyDegree + 1> c{};
 };
 
-// The runtime's generator (see the instruction tables).
-class Lcg {
- public:
-  explicit Lcg(std::uint32_t seed) : seed_(seed) {}
-  double Next() {
-    seed_ = seed_ * 134775813u + 1u;
-    return (static_cast<double>(static_cast<std::int32_t>(seed_)) + 2147483648.0) / 4294967296.0;
-  }
-
- private:
-  std::uint32_t seed_;
-};
-
 // Argument rules of the benchmark's rows: draw times scale plus offset. The
 // rows compute it in extended precision and round it to double; the draw's
 // 32 bits times a scale of at most 21 bits is exact in a double, and so is

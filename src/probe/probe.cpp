@@ -71,12 +71,6 @@ class PathScope {
   std::int16_t saved_;
 };
 
-std::string Trim(const std::string& s) {
-  const std::size_t first = s.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
-}
-
 // The k-th space-separated word of an outcome ("" past the end).
 std::string Word(const std::string& text, std::size_t k) {
   std::istringstream in(text);
@@ -180,25 +174,6 @@ const char* ArchName() {
 std::string BuildText() { return std::string("velkorin ") + PROBE_VERSION + ", " + PROBE_COMPILER + ", " + ArchName(); }
 
 std::string SetsText() { return Hex64(SetsFingerprint()); }
-
-void ReadCpu(const std::string& cpuinfo, std::string& model, std::string& microcode) {
-  std::istringstream in(cpuinfo);
-  std::string line;
-  bool inProcessor = false;
-  while (std::getline(in, line)) {
-    if (Trim(line).empty()) {
-      if (inProcessor) break;
-      continue;
-    }
-    const std::size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    inProcessor = true;
-    const std::string key = Trim(line.substr(0, colon));
-    const std::string value = Trim(line.substr(colon + 1));
-    if (key == "model name" && model.empty()) model = value;
-    if (key == "microcode" && microcode.empty()) microcode = value;
-  }
-}
 
 std::string WriteRecording(const std::vector<LineOutcome>& run, const std::string& cpu, const std::string& microcode) {
   std::string text = std::string(kMagic) + "\n";
@@ -327,6 +302,7 @@ std::vector<LineVerdict> Compare(const std::vector<LineOutcome>& run, const Reco
         v.obtained = line.outcomes[i];
         v.recorded = (*recorded)[i];
       }
+      if (table) ScoreDifference(*table, i, line.outcomes[i], (*recorded)[i], v, i == v.first);
     }
     if (v.differing == 0) {
       if (line.kind == LineKind::kPath) v.obtained = line.outcomes.front();  // the digest, shown
@@ -334,13 +310,7 @@ std::vector<LineVerdict> Compare(const std::vector<LineOutcome>& run, const Reco
       continue;
     }
     v.verdict = Verdict::kDiffers;
-    if (table) {
-      v.operand = OperandText(*table, v.first);
-      for (std::size_t i = v.first; i < line.outcomes.size(); ++i) {
-        if (line.outcomes[i] != (*recorded)[i])
-          ScoreDifference(*table, i, line.outcomes[i], (*recorded)[i], v, i == v.first);
-      }
-    }
+    if (table) v.operand = OperandText(*table, v.first);
     verdicts.push_back(v);
   }
   return verdicts;

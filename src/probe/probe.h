@@ -40,9 +40,6 @@ const char* ArchName();
 std::string BuildText();
 std::string SetsText();  // SetsFingerprint() in hex
 
-// The first processor's model name and microcode in /proc/cpuinfo text.
-void ReadCpu(const std::string& cpuinfo, std::string& model, std::string& microcode);
-
 std::string WriteRecording(const std::vector<LineOutcome>& run, const std::string& cpu, const std::string& microcode);
 
 // False with `error` on malformed text, and on a recording made by another

@@ -217,6 +217,9 @@ PROBE_UNARY(Fcos, "fcos")
 PROBE_UNARY(F2xm1, "f2xm1")
 PROBE_UNARY(Frndint, "frndint")
 PROBE_UNARY(Fsqrt, "fsqrt")
+// FTST compares ST(0) with +0 into C3, C2 and C0; the operand is popped
+// unchanged and stored as the result.
+PROBE_UNARY(Ftst, "ftst")
 PROBE_PUSHING(Fsincos, "fsincos")
 PROBE_PUSHING(Fptan, "fptan")
 PROBE_POPPING(Fpatan, "fpatan")
@@ -248,29 +251,6 @@ Execution Fxtract(const In& in, std::uint16_t cw) {
       : "st", "st(1)");
   e.out[0] = FromRaw(r0);
   e.out[1] = FromRaw(r1);
-  return e;
-}
-
-// FTST compares ST(0) with +0 into C3, C2 and C0; the operand is popped
-// unchanged and stored as the result.
-Execution Ftst(const In& in, std::uint16_t cw) {
-  const Raw x = ToRaw(in[0]);
-  Raw r0;
-  std::uint16_t saved = 0;
-  Execution e;
-  asm volatile(
-      "fnstcw %[saved]\n\t"
-      "fldcw %[cw]\n\t"
-      "fnclex\n\t"
-      "fldt %[x]\n\t"
-      "ftst\n\t"
-      "fnstsw %[sw]\n\t"
-      "fstpt %[r0]\n\t"
-      "fldcw %[saved]"
-      : [r0] "=m"(r0), [sw] "=m"(e.sw), [saved] "+m"(saved)
-      : [x] "m"(x), [cw] "m"(cw)
-      : "st");
-  e.out[0] = FromRaw(r0);
   return e;
 }
 

@@ -3,6 +3,7 @@
 // recordings, and the exact conversions the tables are built with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -97,6 +98,38 @@ TEST(Probe, ARecordingEditedInOneBitDiffersAtThatOperandOnly) {
   EXPECT_NE(report.find("differs at 1 of 50"), std::string::npos) << report;
   EXPECT_NE(report.find("first at operand 4: 0x1p-1"), std::string::npos) << report;
   EXPECT_NE(report.find("1 of 77 lines differ: FSIN\n"), std::string::npos) << report;
+}
+
+// Two operands edited: the first difference is the earlier one's, and the
+// largest errors are the larger of each operand's own, every differing
+// operand scored.
+TEST(Probe, TwoEditedOperandsScoreTheFirstAndTheLargest) {
+  const auto fsin = [](const std::string& text) {
+    probe::Recording r;
+    std::string error;
+    EXPECT_TRUE(probe::ParseRecording(text, r, error)) << error;
+    for (const probe::LineVerdict& v : probe::Compare(ProbeRun(), r)) {
+      if (v.name == "FSIN") return v;
+    }
+    ADD_FAILURE() << "no FSIN line";
+    return probe::LineVerdict{};
+  };
+  const std::string builtin = probe::BuiltinRecordingText();
+  const probe::LineVerdict both = fsin(Edited(Edited(builtin, "FSIN", 3, FlipLastBit), "FSIN", 20, FlipLastBit));
+  EXPECT_EQ(both.verdict, Verdict::kDiffers);
+  EXPECT_EQ(both.differing, 2u);
+  EXPECT_EQ(both.first, 3u);
+#ifdef PROBE_MPFR
+  const probe::LineVerdict early = fsin(Edited(builtin, "FSIN", 3, FlipLastBit));
+  const probe::LineVerdict late = fsin(Edited(builtin, "FSIN", 20, FlipLastBit));
+  ASSERT_TRUE(early.obtainedExtUlps && late.obtainedExtUlps && early.recordedExtUlps && late.recordedExtUlps);
+  EXPECT_EQ(both.obtainedExtUlps, early.obtainedExtUlps);
+  EXPECT_EQ(both.recordedDoubleUlps, early.recordedDoubleUlps);
+  EXPECT_EQ(both.largestObtainedExt, std::max(*early.obtainedExtUlps, *late.obtainedExtUlps));
+  EXPECT_EQ(both.largestObtainedDouble, std::max(*early.obtainedDoubleUlps, *late.obtainedDoubleUlps));
+  EXPECT_EQ(both.largestRecordedExt, std::max(*early.recordedExtUlps, *late.recordedExtUlps));
+  EXPECT_EQ(both.largestRecordedDouble, std::max(*early.recordedDoubleUlps, *late.recordedDoubleUlps));
+#endif
 }
 
 TEST(Probe, AnEditedDigestMakesItsPathDiffer) {
