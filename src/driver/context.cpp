@@ -39,7 +39,7 @@ RunContext GatherContext() {
   std::ifstream cpuinfo("/proc/cpuinfo");
   if (cpuinfo) {
     const std::string text((std::istreambuf_iterator<char>(cpuinfo)), std::istreambuf_iterator<char>());
-    context.cpu = ParseCpuInfo(text);
+    context.cpu = platform::ParseCpuInfo(text);
   }
   utsname names{};
   if (uname(&names) == 0) context.kernel = names.release;

@@ -12,9 +12,6 @@
 
 namespace driver {
 
-using platform::CpuInfo;
-using platform::ParseCpuInfo;  // the first processor's fields of /proc/cpuinfo text
-
 // kestral-probe's per-instruction part against the built-in recording:
 // whether this x87 computes the recorded bits.
 struct X87Verdict {
@@ -24,7 +21,7 @@ struct X87Verdict {
 
 struct RunContext {
   std::string startTime;  // UTC, ISO 8601 to the second
-  CpuInfo cpu;
+  platform::CpuInfo cpu;
   std::string kernel;    // uname release; empty if unknown
   std::string compiler;  // compiler id and version of this build
   X87Verdict x87;
