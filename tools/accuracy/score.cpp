@@ -10,6 +10,8 @@
 #include <functional>
 #include <thread>
 
+#include "accuracy/quad_value.h"
+#include "accuracy/series.h"
 #include "kestral/kestral.h"
 
 namespace accuracy {
@@ -138,34 +140,6 @@ struct Cheap {
   int e53 = 0, e64 = 0;             // exponents of the ulps, clamped as the oracle does
 };
 
-// Below 2^-12 in magnitude the sine, cosine and tangent of x are x (or 1)
-// plus a small correction from their series; the sum, kept as two parts,
-// is good to about 2^-85 relative, far better than a long double.
-constexpr double kSeriesLimit = 0x1p-12;
-
-bool SmallTrig(const Row& row, int output, double x, Cheap& ch) {
-  if (!(std::fabs(x) <= kSeriesLimit)) return false;
-  const long double lx = x, x2 = lx * lx;
-  const bool sine = row.number == 8 || (row.number == 10 && output == 0);
-  const bool cosine = row.number == 9 || (row.number == 10 && output == 1);
-  if (sine) {
-    ch.hi = lx;
-    ch.lo = lx * x2 * (-1.0L / 6 + x2 * (1.0L / 120 - x2 / 5040));
-    ch.abs_err = fabsl(ch.lo) * 0x1p-58L + fabsl(lx) * x2 * x2 * x2 * x2 * 0x1p-18L;
-  } else if (cosine) {
-    ch.hi = 1;
-    ch.lo = x2 * (-0.5L + x2 * (1.0L / 24 - x2 / 720));
-    ch.abs_err = fabsl(ch.lo) * 0x1p-58L + x2 * x2 * x2 * x2 * 0x1p-15L;
-  } else if (row.number == 7) {
-    ch.hi = lx;
-    ch.lo = lx * x2 * (1.0L / 3 + x2 * (2.0L / 15 + x2 * 17.0L / 315));
-    ch.abs_err = fabsl(ch.lo) * 0x1p-58L + fabsl(lx) * x2 * x2 * x2 * x2 * 0x1p-5L;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 // The same function in MPFR at a precision between the long double's and
 // the oracle's: correctly rounded, so within 2^-96 relative.
 using MpfrFn = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
@@ -219,14 +193,25 @@ bool MidValue(const Row& row, int output, double x, Cheap& ch) {
   return true;
 }
 
-enum class Level { kCheap, kMid };
+enum class Level { kCheap, kQuad, kMid };
 
 Cheap PrepareCheap(const Row& row, int output, double x, Level level) {
   Cheap ch;
   if (!std::isfinite(x)) return ch;
+  SeriesValue series;
+  QuadValue quad;
   if (level == Level::kMid) {
     if (!MidValue(row, output, x, ch)) return ch;
-  } else if (!SmallTrig(row, output, x, ch)) {
+  } else if (level == Level::kQuad) {
+    if (!QuadFunctionValue(row, output, x, quad)) return ch;
+    ch.hi = quad.hi;
+    ch.lo = quad.lo;
+    ch.abs_err = quad.abs_err;
+  } else if (SmallArgumentValue(row, output, x, series)) {
+    ch.hi = series.hi;
+    ch.lo = series.lo;
+    ch.abs_err = series.abs_err;
+  } else {
     if (!CheapValue(row, output, x, ch.hi)) return ch;
     ch.lo = 0;
     ch.bound = CheapIsExact(row) ? 0 : kCheapBound;
@@ -341,10 +326,12 @@ void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
   for (std::size_t i = job.args.size(); i-- > 0;) {
     const double x = job.args[i];
     const std::uint64_t index = job.first + i;
-    // The cheap values first; where they leave a maximum open, MPFR at a
-    // middle precision; where that does too, the oracle.
+    // The cheap values first; where they leave a maximum open, binary128
+    // (or, in a build without it, MPFR at a middle precision); where that
+    // does too, the oracle.
     bool need = !fast;
-    for (Level level : {Level::kCheap, Level::kMid}) {
+    static const Level second = HaveQuadValues() ? Level::kQuad : Level::kMid;
+    for (Level level : {Level::kCheap, second}) {
       if (!fast) break;
       need = false;
       for (int k = 0; k < row.outputs; ++k) {
