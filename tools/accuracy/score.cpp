@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "accuracy/known_exact.h"
 #include "accuracy/quad_value.h"
 #include "accuracy/series.h"
 #include "kestral/kestral.h"
@@ -383,6 +384,35 @@ void TakeExact(const Row& row, const std::vector<Slot>& slots, const Job& job,
   }
 }
 
+// Whether argument i's results meet the condition of a known exact value.
+bool Holds(KnownIf known, const Row& row, const std::vector<Slot>& slots,
+           const std::vector<std::vector<Outputs>>& outs, std::size_t i) {
+  for (std::size_t s = 0; s < slots.size(); ++s)
+    for (int k = 0; k < row.outputs; ++k) {
+      const long double v = outs[s][i].v[k];
+      const double d = static_cast<double>(v);
+      const bool ext = HasExtended(slots[s], row, k);
+      if (known == KnownIf::kNonFinite && (std::isfinite(d) || (ext && std::isfinite(v)))) return false;
+      if (known == KnownIf::kZero && (d != 0 || (ext && v != 0))) return false;
+    }
+  return true;
+}
+
+// Whether every result at argument i is the exact value of a row whose
+// cheap value is exact (the rounding and decomposition rows).
+bool AllExact(const Row& row, const std::vector<Slot>& slots, const std::vector<std::vector<Outputs>>& outs,
+              std::size_t i, double x) {
+  for (int k = 0; k < row.outputs; ++k) {
+    long double c = 0;
+    if (!CheapValue(row, k, x, c) || !std::isfinite(c)) return false;
+    for (std::size_t s = 0; s < slots.size(); ++s) {
+      const long double v = outs[s][i].v[k];
+      if (static_cast<double>(v) != c || (HasExtended(slots[s], row, k) && v != c)) return false;
+    }
+  }
+  return true;
+}
+
 // Scores the outputs of one chunk.
 void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
               const std::vector<std::vector<Outputs>>& outs, bool fast, Record& rec) {
@@ -394,6 +424,25 @@ void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
   for (std::size_t i = job.args.size(); i-- > 0;) {
     const double x = job.args[i];
     const std::uint64_t index = job.first + i;
+    KnownIf known = KnownIf::kAny;
+    if (fast && KnownExact(row, x, exact, known) && Holds(known, row, slots, outs, i)) {
+      for (std::size_t s = 0; s < slots.size(); ++s)
+        for (int k = 0; k < row.outputs; ++k) Note(rec.stats[s][k], static_cast<double>(outs[s][i].v[k]), x);
+      TakeExact(row, slots, job, outs, i, exact, rec, [](std::size_t, int, int) { return true; });
+      continue;
+    }
+    // Where the cheap value is the exact one and every result equals it,
+    // every figure is 0.
+    if (fast && CheapIsExact(row) && AllExact(row, slots, outs, i, x)) {
+      for (std::size_t s = 0; s < slots.size(); ++s)
+        for (int k = 0; k < row.outputs; ++k) {
+          KeyStat& st = rec.stats[s][k];
+          Note(st, static_cast<double>(outs[s][i].v[k]), x);
+          Take(st, 0, false, index, x);
+          if (HasExtended(slots[s], row, k)) st.max_ext = std::max(st.max_ext, 0.0);
+        }
+      continue;
+    }
     // The cheap values first; where they leave a maximum open, binary128
     // (or, in a build without it, MPFR at a middle precision); where that
     // does too, the oracle.
