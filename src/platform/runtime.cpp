@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/real48.h"
+#include "platform/signal_end.h"
 #include "platform/stoppable.h"
 #include "platform/textfile.h"
 
@@ -32,6 +33,7 @@ constexpr unsigned kScreenRows = 24;
 
 struct ExitState {
   int code = 0;
+  int signal = 0;  // a stop signal to end by once the chain is done; 0 for none
   bool reportPending = false;
   int errorCode = 0;
   std::uintptr_t errorAddress = 0;
@@ -102,6 +104,7 @@ void WriteErrorReport(int code, std::uintptr_t address) {
     WriteErrorReport(state.errorCode, state.errorAddress);
   }
   RestoreTerminal();
+  if (state.signal != 0) EndBySignal(state.signal);
   _exit(state.code);
 }
 
@@ -146,6 +149,16 @@ bool TooSmallForTheScreen(int fd) {
 void Halt(int code) {
   ExitState& state = State();
   state.code = code;
+  state.signal = 0;
+  state.reportPending = false;
+  state.haltAddress = ProgramRelative(__builtin_return_address(0));
+  Terminate();
+}
+
+void HaltBySignal(int signo) {
+  ExitState& state = State();
+  state.code = 128 + signo;
+  state.signal = signo;
   state.reportPending = false;
   state.haltAddress = ProgramRelative(__builtin_return_address(0));
   Terminate();
@@ -154,6 +167,7 @@ void Halt(int code) {
 void RunErrorAt(int code, const void* address) {
   ExitState& state = State();
   state.code = code;
+  state.signal = 0;
   state.reportPending = true;
   state.errorCode = code;
   state.errorAddress = ProgramRelative(address);

@@ -12,14 +12,18 @@ using ExitProcedure = void (*)();
 
 extern ExitProcedure ExitProc;  // head of the exit-procedure chain; nullptr when empty
 
-// Exit codes the runtime itself uses.
-inline constexpr int kExitBreak = 255;  // Ctrl-C / Ctrl-Break
-
 // Ends the program with `code`: walks the exit chain, flushes the standard
 // output, restores the terminal and exits. Never returns. A Halt or runtime
 // error raised by a handler of the chain replaces the exit code (and the
 // pending error report) and the walk goes on with the rest of the chain.
 [[noreturn]] void Halt(int code);
+
+// Ends the program as Halt does, then by the stop signal `signo` raised
+// again with its default action (signal_end.h), so that the shell sees the
+// signal: the report file closed, the screen flushed and the terminal
+// restored first. A Halt or runtime error raised by a handler of the chain
+// replaces the signal with its exit code, as it replaces Halt's.
+[[noreturn]] void HaltBySignal(int signo);
 
 // Writes "Runtime error NNN at SSSS:OOOO." to standard error and ends the
 // program through Halt's path with `code` as exit code.
