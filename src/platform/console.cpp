@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "platform/osio.h"
-#include "platform/runtime.h"
+#include "platform/halt.h"
 #include "platform/stoppable.h"
 #include "platform/stopwait.h"
 
