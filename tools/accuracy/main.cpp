@@ -16,6 +16,7 @@
 #include "accuracy/points.h"
 #include "accuracy/report.h"
 #include "accuracy/svg.h"
+#include "accuracy/twoarg_run.h"
 
 namespace {
 
@@ -49,7 +50,11 @@ const char kHelp[] =
     "  --merge FILE... combine the partial files of one run into its CSV (--csv)\n"
     "  --mpfr-everywhere  score every argument with MPFR, not only where the\n"
     "                  cheap bound leaves the maximum open (same figures, slower)\n"
-    "  --points        the arguments whose results are specified, on both paths\n";
+    "  --points        the arguments whose results are specified, on both paths\n"
+    "  --two-argument  the maps of ArcTangent, FMOD, HYPOT, LDEXP and POLY: per key\n"
+    "                  (quadrant and binade of y/x, exponent difference, ...) the\n"
+    "                  largest errors (POLY: over Higham's bound), --binade-count\n"
+    "                  draws per key; CSV to --csv FILE, pictures to --svg DIR\n";
 
 std::vector<std::string> Split(const char* list) {
   std::vector<std::string> out;
@@ -105,6 +110,7 @@ int main(int argc, char** argv) {
   map.id.draws = 4096;
   map.id.hi = 1ull << 32;
   bool points = false;
+  bool two_argument = false;
   const char* csv = nullptr;
   const char* svg_dir = nullptr;
   double max_ulp = -1;
@@ -124,6 +130,8 @@ int main(int argc, char** argv) {
       map.id.mode = "domain";
     } else if (!std::strcmp(a, "--points")) {
       points = true;
+    } else if (!std::strcmp(a, "--two-argument")) {
+      two_argument = true;
     } else if ((v = OptionValue(argc, argv, i, "--exhaustive"))) {
       if (std::strcmp(v, "float"))
         return std::fprintf(stderr, "kestral-accuracy: --exhaustive takes float\n"), accuracy::kMapUsage;
@@ -207,6 +215,14 @@ int main(int argc, char** argv) {
   if (points) {
     accuracy::WritePoints(stdout, accuracy::EvaluatePoints());
     return std::fflush(stdout) == 0 ? 0 : accuracy::kMapFailure;
+  }
+  if (two_argument) {
+    accuracy::TwoArgOptions two;
+    two.seed = opt.seed;
+    two.draws = map.id.draws;
+    two.threads = opt.threads > 0 ? opt.threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+    two.only = opt.only;
+    return with_progress([&](accuracy::Progress& p) { return accuracy::RunTwoArgMaps(two, csv, svg_dir, p); });
   }
   const bool map_mode = map.merge || !map.id.mode.empty();
   if (map.sharded && !map_mode)
