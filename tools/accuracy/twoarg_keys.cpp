@@ -30,7 +30,7 @@ const TwoArgLayout kLayouts[] = {
     {17, 1, kFmodMinors, "", "exponent of x minus exponent of y"},
     {19, kGroups, kHypotMinors, "binade of the larger argument", "binade of smaller/larger"},
     {20, 1, kLdexpMinors, "", "exponent argument e"},
-    {22, 1, 2, "", "arguments"},
+    {22, 1, 2, "", "rule"},
 };
 
 std::uint64_t Next(std::uint64_t& s) {

@@ -278,7 +278,7 @@ void WriteTwoArgSections(std::FILE* out, const TwoArgOptions& opt, const std::ve
       for (int minor = 0; minor < l.minors; ++minor) {
         const TwoArgStat& st = s.keys[static_cast<std::size_t>(major * l.minors + minor)];
         if (!st.count) continue;
-        if (cls(st) != c) {
+        if (cls(st) != c || l.minors <= 8) {
           flush(last);
           from = minor;
           c = cls(st);

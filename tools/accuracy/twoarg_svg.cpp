@@ -31,12 +31,12 @@ struct Band {
 constexpr Band kBands[] = {
     {0.5, "#e8f4e8", "&lt;= 1/2"}, {1, "#9fd49f", "&lt;= 1"},        {2, "#ffe680", "&lt;= 2"},
     {16, "#ffbf40", "&lt;= 16"},   {0x1p16, "#ff8020", "&lt;= 2^16"}, {0x1p32, "#e04010", "&lt;= 2^32"},
-    {0x1p64, "#a01010", "&lt;= 2^64"}, {INFINITY, "#600060", "more"},
+    {0x1p64, "#a01010", "&lt;= 2^64"}, {INFINITY, "#600060", "more, or infinite"},
 };
 
 const char* Colour(const TwoArgStat& st) {
   if (!st.count) return "#cccccc";
-  if (st.nonfinite || std::isinf(st.max)) return "#000000";
+  if (st.nonfinite) return "#000000";
   for (const Band& b : kBands)
     if (st.max <= b.upto) return b.colour;
   return kBands[std::size(kBands) - 1].colour;
@@ -81,11 +81,16 @@ std::string RenderTwoArgSvg(const TwoArgSeries& s) {
   }
   // Labels across: the first and last key and about ten between.
   const int step = std::max(1, l.minors / 10);
-  for (int minor = 0; minor < l.minors; minor += step) {
+  std::vector<int> labelled;
+  for (int minor = 0; minor < l.minors; minor += step)
+    if (l.minors - 1 - minor >= step / 2 || minor == l.minors - 1) labelled.push_back(minor);
+  if (labelled.back() != l.minors - 1) labelled.push_back(l.minors - 1);
+  for (int minor : labelled) {
     const double x = kLeft + (minor + 0.5) * cell_w;
     out += Fmt("<line x1=\"%.2f\" y1=\"%g\" x2=\"%.2f\" y2=\"%g\" stroke=\"#444\"/>\n", x, kTop + plot_h, x,
                kTop + plot_h + 4);
-    out += Fmt("<text x=\"%.2f\" y=\"%g\" text-anchor=\"middle\">", x, kTop + plot_h + 16) +
+    const char* anchor = minor == l.minors - 1 && l.minors > 20 ? "end" : "middle";
+    out += Fmt("<text x=\"%.2f\" y=\"%g\" text-anchor=\"", x, kTop + plot_h + 16) + anchor + "\">" +
            tools::XmlEscape(MinorName(l, minor)) + "</text>\n";
   }
   // The legend.
