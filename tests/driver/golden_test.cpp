@@ -35,10 +35,10 @@
 #include "driver/rows.h"
 #include "driver/run.h"
 #include "driver/samples.h"
+#include "platform/halt.h"
 #include "platform/osio.h"
 #include "platform/pc.h"
 #include "platform/random.h"
-#include "platform/runtime.h"
 #include "platform/textfile.h"
 #include "timer/timer.h"
 
