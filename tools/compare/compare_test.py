@@ -630,8 +630,12 @@ class ProgramTest(unittest.TestCase):
         # Alone in a directory and with no velkorin-chart on PATH, --chart is
         # an error that says what is missing, after the table.
         lone = os.path.join(self.tmp.name, "lone")
-        os.makedirs(lone, exist_ok=True)
-        program = shutil.copy(PROGRAM, os.path.join(lone, "velkorin-compare"))
+        os.makedirs(os.path.join(lone, "bin"), exist_ok=True)
+        # The program and its shared modules, as an install lays them out.
+        program = shutil.copy(PROGRAM, os.path.join(lone, "bin", "velkorin-compare"))
+        if not os.path.isdir(os.path.join(lone, "share")):
+            shutil.copytree(os.path.join(HERE, "..", "pylib", "velkorin_tools"),
+                            os.path.join(lone, "share", "velkorin", "pylib", "velkorin_tools"))
         env = dict(os.environ, PATH="/usr/bin:/bin")
         if shutil.which("velkorin-chart", path=env["PATH"]):
             self.skipTest("velkorin-chart is installed in /usr/bin")

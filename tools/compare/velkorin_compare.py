@@ -36,6 +36,10 @@ def _add_pylib():
         if os.path.isdir(os.path.join(d, "velkorin_tools")):
             sys.path.insert(0, os.path.normpath(d))
             return
+    sys.stderr.write(f"velkorin-compare: its modules (velkorin_tools) are in neither "
+                     f"{os.path.normpath(os.path.join(here, '..', 'share', 'velkorin', 'pylib'))} nor "
+                     f"{os.path.normpath(os.path.join(here, '..', 'pylib'))}\n")
+    sys.exit(1)
 
 
 _add_pylib()
