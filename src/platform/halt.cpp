@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <unistd.h>
 
+#include "platform/signal_end.h"
 #include "platform/stoppable.h"
 
 // Start of the program image (GNU ld and lld define it): error addresses are
@@ -19,6 +20,7 @@ namespace {
 
 struct ExitState {
   int code = 0;
+  int signal = 0;  // a stop signal to end by once the chain is done; 0 for none
   bool reportPending = false;
   int errorCode = 0;
   std::uintptr_t errorAddress = 0;
@@ -90,6 +92,7 @@ void WriteErrorReport(int code, std::uintptr_t address) {
     WriteErrorReport(state.errorCode, state.errorAddress);
   }
   if (state.steps.restoreTerminal != nullptr) state.steps.restoreTerminal();
+  if (state.signal != 0) EndBySignal(state.signal);
   _exit(state.code);
 }
 
@@ -106,6 +109,16 @@ void SetExitSteps(ExitSteps steps) { State().steps = steps; }
 void Halt(int code) {
   ExitState& state = State();
   state.code = code;
+  state.signal = 0;
+  state.reportPending = false;
+  state.haltAddress = ProgramRelative(__builtin_return_address(0));
+  Terminate();
+}
+
+void HaltBySignal(int signo) {
+  ExitState& state = State();
+  state.code = 128 + signo;
+  state.signal = signo;
   state.reportPending = false;
   state.haltAddress = ProgramRelative(__builtin_return_address(0));
   Terminate();
@@ -114,6 +127,7 @@ void Halt(int code) {
 void RunErrorAt(int code, const void* address) {
   ExitState& state = State();
   state.code = code;
+  state.signal = 0;
   state.reportPending = true;
   state.errorCode = code;
   state.errorAddress = ProgramRelative(address);

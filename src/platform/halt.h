@@ -32,6 +32,13 @@ void SetExitSteps(ExitSteps steps);
 // pending error report) and the walk goes on with the rest of the chain.
 [[noreturn]] void Halt(int code);
 
+// Ends the program as Halt does, then by the stop signal `signo` raised
+// again with its default action (signal_end.h), so that the shell sees the
+// signal: the report file closed, the screen flushed and the terminal
+// restored first. A Halt or runtime error raised by a handler of the chain
+// replaces the signal with its exit code, as it replaces Halt's.
+[[noreturn]] void HaltBySignal(int signo);
+
 // Writes "Runtime error NNN at SSSS:OOOO." to standard error and ends the
 // program through Halt's path with `code` as exit code.
 [[noreturn]] void RunError(int code);

@@ -22,7 +22,4 @@ inline constexpr int kErrorFloatingUnderflow = 206;
 inline constexpr int kErrorInvalidOperation = 207;
 inline constexpr int kErrorArithmeticOverflow = 215;
 
-// Ctrl-C / Ctrl-Break.
-inline constexpr int kExitBreak = 255;
-
 }  // namespace platform
