@@ -329,4 +329,4 @@ def main(prog, argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(os.path.basename(sys.argv[0]), sys.argv[1:]))
+    repro.cli.run_main(main, os.path.basename(sys.argv[0]), sys.argv[1:])
