@@ -83,13 +83,15 @@ void RegisterAll() {
   std::vector<std::string> unknown;
   for (const accuracy::Row* row : accuracy::OneArgumentRows({}, unknown)) {
     const std::string name = row->name;
-    benchmark::RegisterBenchmark((name + "/calls").c_str(), [row](benchmark::State& s) { Calls(s, row); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((name + "/fast").c_str(), [row](benchmark::State& s) { Scores(s, row, true); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((name + "/mpfr-everywhere").c_str(),
-                                 [row](benchmark::State& s) { Scores(s, row, false); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "/calls").c_str(), [row](benchmark::State& s) {
+      Calls(s, row);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "/fast").c_str(), [row](benchmark::State& s) {
+      Scores(s, row, true);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "/mpfr-everywhere").c_str(), [row](benchmark::State& s) {
+      Scores(s, row, false);
+    })->Unit(benchmark::kMillisecond);
   }
 }
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "accuracy/rows.h"
-#include "support/mpfr_oracle.h"
+#include "oracle/oracle.h"
 
 namespace accuracy {
 

@@ -7,7 +7,7 @@
 #include <array>
 
 #include "accuracy/rows.h"
-#include "support/mpfr_oracle.h"
+#include "oracle/oracle.h"
 
 namespace accuracy {
 

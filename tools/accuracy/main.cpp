@@ -220,7 +220,8 @@ int main(int argc, char** argv) {
     accuracy::TwoArgOptions two;
     two.seed = opt.seed;
     two.draws = map.id.draws;
-    two.threads = opt.threads > 0 ? opt.threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+    two.threads = opt.threads > 0 ? opt.threads
+                                  : std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
     two.only = opt.only;
     return with_progress([&](accuracy::Progress& p) { return accuracy::RunTwoArgMaps(two, csv, svg_dir, p); });
   }

@@ -21,8 +21,7 @@ bool QuadFunctionValue(const Row& row, int output, double x, QuadValue& v) {
     case 2: r = log10q(q); break;
     case 3: r = exp2q(q); break;
     case 4: r = expq(q); break;
-    case 5:
-    {
+    case 5: {
       // 10^x as e^(x ln 10): the roundings of ln 10 and of the product,
       // 2^-112 of up to 11400, move the result by 2^-98 relative.
       static const __float128 ln10 = logq(static_cast<__float128>(10));

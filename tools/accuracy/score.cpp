@@ -385,8 +385,8 @@ void TakeExact(const Row& row, const std::vector<Slot>& slots, const Job& job,
 }
 
 // Whether argument i's results meet the condition of a known exact value.
-bool Holds(KnownIf known, const Row& row, const std::vector<Slot>& slots,
-           const std::vector<std::vector<Outputs>>& outs, std::size_t i) {
+bool Holds(KnownIf known, const Row& row, const std::vector<Slot>& slots, const std::vector<std::vector<Outputs>>& outs,
+           std::size_t i) {
   for (std::size_t s = 0; s < slots.size(); ++s)
     for (int k = 0; k < row.outputs; ++k) {
       const long double v = outs[s][i].v[k];

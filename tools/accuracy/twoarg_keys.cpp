@@ -213,8 +213,7 @@ void DrawTwoArg(const TwoArgLayout& l, int major, int minor, std::uint64_t& s, A
       const int to = std::min(kGroupBase + kGroup * (major + 1) - 1, 1023);
       // The smaller argument at least the least subnormal where the key
       // allows it: 2^(e+b) >= 2^-1074.
-      const int b = minor == kHypotMinors - 2 ? Uniform(s, std::min(-1074 - to, kRatioLow - 1), kRatioLow - 1)
-                                              : -minor;
+      const int b = minor == kHypotMinors - 2 ? Uniform(s, std::min(-1074 - to, kRatioLow - 1), kRatioLow - 1) : -minor;
       const int e = Uniform(s, std::clamp(-1074 - b, from, to), to);
       double mb = Significand(s), ms = Significand(s);
       const double big = Make(mb, e);

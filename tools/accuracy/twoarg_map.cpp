@@ -167,8 +167,8 @@ std::vector<TwoArgSeries> ScoreTwoArgs(const TwoArgOptions& opt, std::vector<std
           const bool exact_finite = mpfr_number_p(exact[0].get()) != 0;
           auto& keys_s = mine_c[s];
           if (keys_s.empty()) keys_s.resize(static_cast<std::size_t>(keys));
-          keys_s[static_cast<std::size_t>(args[i].key)].Add(
-              err, err_ext, std::isinf(err) && (!std::isfinite(d) || !exact_finite), a);
+          keys_s[static_cast<std::size_t>(args[i].key)].Add(err, err_ext,
+                                                            std::isinf(err) && (!std::isfinite(d) || !exact_finite), a);
         }
       }
       progress.done += static_cast<long>(std::min(n, (c + 1) * kChunk) - c * kChunk);
@@ -243,8 +243,8 @@ void WriteTwoArgSections(std::FILE* out, const TwoArgOptions& opt, const std::ve
       current = s.row;
       std::fprintf(out, "\n### %s\n\n", s.row->name);
       const std::string major_column = l.majors > 1 ? std::string(" ") + l.major_title + " |" : "";
-      std::fprintf(out, "| path |%s %s | arguments | %s | %s | non-finite | worst arguments |\n",
-                   major_column.c_str(), l.minor_title, s.row->number == 22 ? "max ratio" : "max ulp",
+      std::fprintf(out, "| path |%s %s | arguments | %s | %s | non-finite | worst arguments |\n", major_column.c_str(),
+                   l.minor_title, s.row->number == 22 ? "max ratio" : "max ulp",
                    s.row->number == 22 ? "max ratio (ext)" : "max ulp (ext)");
       std::fprintf(out, "|---|%s---|---|---|---|---|---|\n", l.majors > 1 ? "---|" : "");
     }
@@ -269,10 +269,15 @@ void WriteTwoArgSections(std::FILE* out, const TwoArgOptions& opt, const std::ve
           worst += ArgsText(*s.row, run.worst);
           worst += '`';
         }
-        const std::string major_cell = l.majors > 1 ? " " + MajorName(l, major) + " |" : "";
+        std::string major_cell;
+        if (l.majors > 1) {
+          major_cell = " ";
+          major_cell += MajorName(l, major);
+          major_cell += " |";
+        }
         std::fprintf(out, "| %s |%s %s | %ld | %s | %s | %ld | %s |\n", PathName(s.path), major_cell.c_str(),
-                     minors.c_str(), run.count,
-                     Figure(run.max).c_str(), Figure(run.max_ext).c_str(), run.nonfinite, worst.c_str());
+                     minors.c_str(), run.count, Figure(run.max).c_str(), Figure(run.max_ext).c_str(), run.nonfinite,
+                     worst.c_str());
       };
       int last = -1;
       for (int minor = 0; minor < l.minors; ++minor) {

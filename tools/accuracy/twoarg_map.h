@@ -47,8 +47,7 @@ struct TwoArgOptions {
 };
 
 // Unknown names (or one-argument rows) go to `unknown`.
-std::vector<TwoArgSeries> ScoreTwoArgs(const TwoArgOptions& opt, std::vector<std::string>& unknown,
-                                       Progress& progress);
+std::vector<TwoArgSeries> ScoreTwoArgs(const TwoArgOptions& opt, std::vector<std::string>& unknown, Progress& progress);
 
 void WriteTwoArgCsv(std::FILE* out, const std::vector<TwoArgSeries>& series);
 // The page's section: per function, the figures of its keys, grouped.

@@ -29,8 +29,9 @@ struct Band {
   const char* label;
 };
 constexpr Band kBands[] = {
-    {0.5, "#e8f4e8", "&lt;= 1/2"}, {1, "#9fd49f", "&lt;= 1"},        {2, "#ffe680", "&lt;= 2"},
-    {16, "#ffbf40", "&lt;= 16"},   {0x1p16, "#ff8020", "&lt;= 2^16"}, {0x1p32, "#e04010", "&lt;= 2^32"},
+    {0.5, "#e8f4e8", "&lt;= 1/2"},     {1, "#9fd49f", "&lt;= 1"},
+    {2, "#ffe680", "&lt;= 2"},         {16, "#ffbf40", "&lt;= 16"},
+    {0x1p16, "#ff8020", "&lt;= 2^16"}, {0x1p32, "#e04010", "&lt;= 2^32"},
     {0x1p64, "#a01010", "&lt;= 2^64"}, {INFINITY, "#600060", "more, or infinite"},
 };
 
@@ -62,16 +63,16 @@ std::string RenderTwoArgSvg(const TwoArgSeries& s) {
       kW, h);
   out += Fmt("<rect width=\"%g\" height=\"%g\" fill=\"white\"/>\n", kW, h);
   const std::string what = s.row->number == 22 ? "largest error over Higham's bound for Horner's rule"
-                                                : "largest double-ulp error";
-  out += Fmt("<text x=\"%g\" y=\"18\" font-size=\"14\">", kLeft) + tools::XmlEscape(s.name) + " (" +
-         PathName(s.path) + "): " + what + " per key</text>\n";
+                                               : "largest double-ulp error";
+  out += Fmt("<text x=\"%g\" y=\"18\" font-size=\"14\">", kLeft) + tools::XmlEscape(s.name) + " (" + PathName(s.path) +
+         "): " + what + " per key</text>\n";
   out += Fmt("<text x=\"%g\" y=\"36\">across: ", kLeft) + tools::XmlEscape(l.minor_title) +
          (l.majors > 1 ? "; down: " + tools::XmlEscape(l.major_title) : std::string()) + "</text>\n";
   for (int major = 0; major < l.majors; ++major) {
     const double y = kTop + major * cell_h;
     if (l.majors > 1 && (l.majors <= 8 || major % 4 == 0))
-      out += Fmt("<text x=\"4\" y=\"%g\">", y + std::min(cell_h, 12.0) - 1) +
-             tools::XmlEscape(MajorName(l, major)) + "</text>\n";
+      out += Fmt("<text x=\"4\" y=\"%g\">", y + std::min(cell_h, 12.0) - 1) + tools::XmlEscape(MajorName(l, major)) +
+             "</text>\n";
     for (int minor = 0; minor < l.minors; ++minor) {
       const TwoArgStat& st = s.keys[static_cast<std::size_t>(major * l.minors + minor)];
       out += Fmt("<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"", kLeft + minor * cell_w, y,

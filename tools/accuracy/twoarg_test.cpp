@@ -105,12 +105,12 @@ TEST(HornerBound, PolynomialsStayWithinIt) {
     double x;
   };
   const std::vector<Case> cases = {
-      {{0.1, 0.3}, -1.0 / 3},                                    // a simple root
-      {{0.1, 0.3, 0.3, 0.1}, -1 + 0x1p-20},                      // near 0.1 (1 + x)^3's triple root
-      {{0.1, 0.3, 0.3, 0.1}, -1},                                //   and at it
-      {{-2, 0, 1}, 1.4142135623730951},                          // the double nearest sqrt 2
-      {{1, -6, 15, -20, 15, -6, 1}, 1 + 0x1p-8},                 // (x - 1)^6
-      {{0.15, 2.1, 4.05, 6.2, 8.01, 10.3, 12.17}, -99.75},       // the row's rule
+      {{0.1, 0.3}, -1.0 / 3},                               // a simple root
+      {{0.1, 0.3, 0.3, 0.1}, -1 + 0x1p-20},                 // near 0.1 (1 + x)^3's triple root
+      {{0.1, 0.3, 0.3, 0.1}, -1},                           //   and at it
+      {{-2, 0, 1}, 1.4142135623730951},                     // the double nearest sqrt 2
+      {{1, -6, 15, -20, 15, -6, 1}, 1 + 0x1p-8},            // (x - 1)^6
+      {{0.15, 2.1, 4.05, 6.2, 8.01, 10.3, 12.17}, -99.75},  // the row's rule
       {{0.15, 2.1, 4.05, 6.2, 8.01, 10.3, 12.17}, 0x1p-30},
   };
   const std::int16_t saved = kestral::CoprocessorType;
