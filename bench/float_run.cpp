@@ -1,8 +1,8 @@
 // kestral-float-bench: the float run's throughput per core, function by
 // function, beside the cost of the library's calls alone on both paths
-// (its limit). The floats are 64 runs of 1024 consecutive bit patterns,
-// one every 2^26, so that every kind of argument weighs as it does in the
-// whole run. Measured, never asserted.
+// (its limit). The floats are 64 runs of 4096 consecutive bit patterns
+// (a piece of the scorer's work each), one every 2^26, so that every kind
+// of argument weighs as it does in the whole run. Measured, never asserted.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kRuns = 64;
-constexpr std::uint64_t kRunLength = 1024;
+constexpr std::uint64_t kRunLength = 4096;
 
 std::vector<double> Floats() {
   std::vector<double> xs;

@@ -112,7 +112,9 @@ std::vector<TwoArgSeries> ScoreTwoArgs(const TwoArgOptions& opt, std::vector<std
   }
   const std::int16_t saved = kestral::CoprocessorType;
   constexpr std::size_t kChunk = 2048;
-  for (auto& [row, args] : drawn) {
+  for (auto& entry : drawn) {
+    const Row* row = entry.first;
+    std::vector<Drawn>& args = entry.second;
     const TwoArgLayout& l = *TwoArgLayoutOf(row->number);
     const std::size_t n = args.size(), chunks = (n + kChunk - 1) / kChunk;
     // Outputs per implementation: the library on each path, the reference.
