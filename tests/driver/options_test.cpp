@@ -42,7 +42,7 @@ TEST_F(Options, UsageErrorsRunNothing) {
     EXPECT_EQ(o.out, "");
     const std::string first = o.err.substr(0, o.err.find('\n'));
     EXPECT_NE(first.find(c.named), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find("usage: velkorin"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.substr(first.size()), "\nTry 'velkorin --help' for more information.\n") << o.err;
     EXPECT_EQ(DirEntries(dir_), std::vector<std::string>{});
   }
 }
@@ -244,7 +244,7 @@ std::vector<std::pair<std::string, std::string>> WarnedRows(const std::string& e
   const std::regex line(
       "velkorin: ([0-9]+) of 28 rows varied by more than ([0-9.]+)% between passes: (.*); their "
       "ratios may not repeat( \\(INF: a pass timed the library or the reference loop no longer than its "
-      "calibration\\))?; see doc/reproducibility\\.md\n");
+      "calibration\\))?; see velkorin\\(1\\)\n");
   std::smatch m;
   if (!std::regex_match(err, m, line)) {
     EXPECT_EQ(err, "");
