@@ -121,6 +121,10 @@ list(APPEND want_velkorin
   usr/share/doc/velkorin/CONTRIBUTING.md
   usr/share/doc/velkorin/tools/accuracy/run-parallel.sh
   usr/share/doc/velkorin/tools/accuracy/slurm-float.sh)
+# The Python programs' shared modules.
+file(GLOB pylib RELATIVE ${SOURCE_DIR}/tools/pylib ${SOURCE_DIR}/tools/pylib/velkorin_tools/*.py)
+list(TRANSFORM pylib PREPEND usr/share/velkorin/pylib/)
+list(APPEND want_velkorin ${pylib})
 file(GLOB_RECURSE docs RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/doc/*)
 list(TRANSFORM docs PREPEND usr/share/doc/velkorin/)
 list(APPEND want_velkorin ${docs})

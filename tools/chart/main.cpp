@@ -23,6 +23,7 @@
 #include <sstream>
 
 #include "changes.h"
+#include "outfile/outfile.h"
 #include "report.h"
 #include "result_json.h"
 
@@ -117,12 +118,11 @@ int main(int argc, char** argv) {
     if (reports.empty()) return Usage(stderr, 2);
     svg = chart::RenderSvg(reports);
   }
-  if (out_path) {
-    std::ofstream out(out_path, std::ios::binary);
-    out << svg;
-    if (!out.flush()) {
-      std::fprintf(stderr, "velkorin-chart: cannot write %s\n", out_path);
-      return 1;
+  // "-" is the standard output, reported as without -o.
+  if (out_path && std::strcmp(out_path, "-") != 0) {
+    if (const outfile::Failure failure = outfile::Write(out_path, svg)) {
+      std::fprintf(stderr, "velkorin-chart: %s: %s\n", out_path, outfile::Reason(failure.error).c_str());
+      return 4;
     }
   } else {
     std::cout << svg;

@@ -523,6 +523,10 @@ class ProgramTest(unittest.TestCase):
         lone = os.path.join(self.tmp.name, "lone")
         os.makedirs(lone, exist_ok=True)
         program = shutil.copy(PROGRAM, os.path.join(lone, "velkorin-compare"))
+        # With the shared modules where an install has them, beside bin.
+        shared = os.path.join(os.path.dirname(os.path.realpath(PROGRAM)), "..", "share", "velkorin")
+        if os.path.isdir(shared):
+            shutil.copytree(shared, os.path.join(self.tmp.name, "share", "velkorin"), dirs_exist_ok=True)
         env = dict(os.environ, PATH="/usr/bin:/bin")
         if shutil.which("velkorin-chart", path=env["PATH"]):
             self.skipTest("velkorin-chart is installed in /usr/bin")

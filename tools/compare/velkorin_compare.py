@@ -13,7 +13,8 @@ library time less its calibration, the reference time less its
 calibration, their ratio) get a two-sided Mann-Whitney U test and a
 percentile bootstrap interval of the change over the passes. Exit status 0;
 1 when --fail-slower finds a row; 2 on a usage error; 3 when a file cannot
-be read (or the chart written).
+be read (or the chart drawn); 4 when the output or the chart cannot be
+written.
 """
 import argparse
 import csv
@@ -30,6 +31,20 @@ from typing import Optional
 
 import numpy as np
 from scipy import stats
+
+
+def _shared_modules():
+    """The family's Python modules: under the share directory beside this
+    program (an install, the build's bin), else in the source tree."""
+    here = os.path.dirname(os.path.realpath(__file__))
+    for d in (os.path.join(here, "..", "share", "velkorin", "pylib"), os.path.join(here, "..", "pylib")):
+        if os.path.isdir(os.path.join(d, "velkorin_tools")):
+            sys.path.insert(0, d)
+            return
+
+
+_shared_modules()
+from velkorin_tools import outfile  # noqa: E402
 
 PROGRAM = "velkorin-compare"
 FORMAT_VERSION = 1
@@ -665,17 +680,18 @@ def chart_program():
 
 
 def draw_chart(doc, path):
-    """Has velkorin-chart draw the document's changes to path; an error message, or None."""
+    """Has velkorin-chart draw the document's changes, written to path; an error message, or None."""
     chart = chart_program()
     if chart is None:
         return "--chart needs velkorin-chart, found neither beside velkorin-compare nor on PATH"
     try:
-        done = subprocess.run([chart, "--changes=-", "-o", path], input=json.dumps(doc).encode(),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
+        done = subprocess.run([chart, "--changes=-"], input=json.dumps(doc).encode(),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
     except OSError as e:
         return f"cannot run {chart}: {e.strerror}"
     if done.returncode != 0:
         return done.stderr.decode(errors="replace").strip() or f"{chart} failed with status {done.returncode}"
+    outfile.write(path, done.stdout)
     return None
 
 
@@ -708,7 +724,7 @@ def parser():
                     "change OTHER / BASE, with a Mann-Whitney U test where both files hold per-pass samples.",
         epilog="A file is a result file of velkorin --json=FILE (format 1 or 2) or a report (VELKORIN.DAT);\n"
                "=LABEL names it in the output. Exit status: 0; 1 when --fail-slower finds a row; 2 on a\n"
-               "usage error; 3 when a file cannot be read or the chart written.")
+               "usage error; 3 when a file cannot be read or the chart drawn; 4 when the output or chart cannot be written.")
     ap.add_argument("files", nargs="+", metavar="FILE[=LABEL]", help="BASE, then one or more OTHER files")
     ap.add_argument("--alpha", type=alpha_value, default=0.05, metavar="A",
                     help="the test's significance level (default 0.05); the interval's level is 1 - A")
@@ -729,6 +745,13 @@ def main(argv=None):
     args = ap.parse_args(argv)
     if len(args.files) < 2:
         ap.error("give BASE and at least one OTHER file")
+    if args.chart:
+        # Before the work: a chart that could not be written fails now.
+        try:
+            outfile.check(args.chart)
+        except outfile.OutputError as e:
+            print(f"{PROGRAM}: {e}", file=sys.stderr)
+            return 4
     try:
         runs = [load(a) for a in args.files]
     except InputError as e:
@@ -754,12 +777,16 @@ def main(argv=None):
         # A reader that stopped early (| head): said, not a traceback.
         sys.stderr.write(f"{PROGRAM}: cannot write the standard output: the reader went away\n")
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
-        return 3
+        return 4
     except OSError as e:
         print(f"{PROGRAM}: cannot write the standard output: {e.strerror}", file=sys.stderr)
-        return 3
+        return 4
     if args.chart:
-        error = draw_chart(doc, args.chart)
+        try:
+            error = draw_chart(doc, args.chart)
+        except outfile.OutputError as e:
+            print(f"{PROGRAM}: {e}", file=sys.stderr)
+            return 4
         if error:
             print(f"{PROGRAM}: {args.chart}: {error}", file=sys.stderr)
             return 3

@@ -1,0 +1,1 @@
+"""Modules shared by the Python programs of the family."""
