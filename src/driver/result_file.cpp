@@ -2,8 +2,8 @@
 
 #include "outfile/outfile.h"
 #include "platform/console.h"
+#include "platform/halt.h"
 #include "platform/osio.h"
-#include "platform/runtime.h"
 #include "platform/textfile.h"
 
 namespace driver {

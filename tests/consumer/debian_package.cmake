@@ -121,10 +121,6 @@ list(APPEND want_velkorin
   usr/share/doc/velkorin/CONTRIBUTING.md
   usr/share/doc/velkorin/tools/accuracy/run-parallel.sh
   usr/share/doc/velkorin/tools/accuracy/slurm-float.sh)
-# The Python programs' shared modules.
-file(GLOB pylib RELATIVE ${SOURCE_DIR}/tools/pylib ${SOURCE_DIR}/tools/pylib/velkorin_tools/*.py)
-list(TRANSFORM pylib PREPEND usr/share/velkorin/pylib/)
-list(APPEND want_velkorin ${pylib})
 file(GLOB_RECURSE docs RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/doc/*)
 list(TRANSFORM docs PREPEND usr/share/doc/velkorin/)
 list(APPEND want_velkorin ${docs})
@@ -135,6 +131,12 @@ foreach(tool IN LISTS TOOLS)
     list(APPEND want_velkorin usr/bin/${tool} usr/share/man/man1/${tool}.1.gz)
   endif()
 endforeach()
+# The Python tools' shared package, beside velkorin-compare.
+if("velkorin-compare" IN_LIST TOOLS)
+  foreach(module IN ITEMS __init__ _version cli figure_rule outfile result_file)
+    list(APPEND want_velkorin usr/share/velkorin/pylib/velkorin_tools/${module}.py)
+  endforeach()
+endif()
 if(CONFIG)
   string(TOLOWER ${CONFIG} targets_config)
 else()
