@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "outfile/outfile.h"
+#include "platform/signal_end.h"
 
 namespace accuracy {
 
@@ -18,25 +19,12 @@ std::atomic<bool> lineOpen{false};
 void Stop(int sig) {
   outfile::AbandonPending();
   if (lineOpen.exchange(false)) (void)!::write(STDERR_FILENO, "\n", 1);
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, nullptr);
-  raise(sig);
+  platform::EndBySignal(sig);
 }
 
 }  // namespace
 
-void InstallStopHandlers() {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-    struct sigaction sa {};
-    sa.sa_handler = Stop;
-    sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
-  }
-}
+void InstallStopHandlers() { platform::CatchUnlessIgnored({SIGINT, SIGTERM, SIGHUP}, Stop); }
 
 void SetLineOpen(bool open) { lineOpen = open; }
 
