@@ -9,7 +9,9 @@
 # - a shard killed midway leaves no partial file under its name;
 # - no progress bar goes to a standard error that is not a terminal, and
 #   --progress=lines puts whole lines there, the last at 100%;
-# - with "parallel": run-parallel.sh on the same range gives the same CSV.
+# - run-parallel.sh refuses 0 shards with a clear message;
+# - with "parallel": run-parallel.sh on the same range gives the same CSV,
+#   with a line per finished shard.
 set -euo pipefail
 tool=$1 dir=$2 mode=${3:-shards}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,10 +32,20 @@ range=(--exhaustive=float --float-range=3f7ff000:3f801000 --only SIN,SINCOS,FREX
 grep -q '^function,path,sign,binade,count,max_ulp,max_ulp_ext,nonfinite,worst_argument$' single.csv ||
   fail "CSV header"
 
+# run-parallel.sh refuses a shard count that splits nothing, before running.
+for bad in 0 -1 x; do
+  code=0
+  "$here/run-parallel.sh" "$tool" "$bad" rp.csv "${range[@]}" 2>rp.err >/dev/null || code=$?
+  { [ "$code" = 2 ] && grep -q "SHARDS is the number of parts.*not '$bad'" rp.err && [ ! -e rp.csv ]; } ||
+    fail "run-parallel.sh with $bad shards: status $code, $(cat rp.err)"
+done
+
 if [ "$mode" = parallel ]; then
-  PARALLEL_OPTS="-j 2" "$here/run-parallel.sh" "$tool" 4 parallel.csv "${range[@]}" >parallel.md
+  PARALLEL_OPTS="-j 2" "$here/run-parallel.sh" "$tool" 4 parallel.csv "${range[@]}" >parallel.md 2>parallel.err
   cmp single.csv parallel.csv || fail "run-parallel.sh's CSV differs from the single run's"
   cmp single.md parallel.md || fail "run-parallel.sh's sections differ from the single run's"
+  [ "$(grep -c '^run-parallel.sh: shard [0-3]/4 done$' parallel.err)" = 4 ] ||
+    fail "run-parallel.sh: a line per finished shard: $(cat parallel.err)"
   exit 0
 fi
 
