@@ -57,7 +57,7 @@ const char kHelp[] =
 
 constexpr int kMaxThreads = 256;
 constexpr long kMaxBinadeCount = 1L << 30;
-constexpr long kMaxCount = 1L << 40;
+constexpr long kMaxCount = 2147483647;  // a long on every target
 
 std::vector<std::string> Split(const char* list) {
   std::vector<std::string> out;
@@ -207,7 +207,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     switch (c) {
       case kCount:
         if (!WholeNumber(optarg, 1, kMaxCount, n))
-          return Refused(std::string("--count: '") + optarg + "' is not a whole number of samples from 1 to 2^40");
+          return Refused(std::string("--count: '") + optarg +
+                         "' is not a whole number of samples from 1 to 2147483647");
         line.table.count = static_cast<long>(n);
         break;
       case kSeed:

@@ -51,7 +51,7 @@ TEST(CommandLine, RefusedWithWhatWasExpected) {
     std::initializer_list<const char*> args;
     const char* message;
   } cases[] = {
-      {{"--count", "abc"}, "--count: 'abc' is not a whole number of samples from 1 to 2^40"},
+      {{"--count", "abc"}, "--count: 'abc' is not a whole number of samples from 1 to 2147483647"},
       {{"--count=0"}, "--count: '0' is not a whole number"},
       {{"--count=-5"}, "--count: '-5' is not"},
       {{"--seed", "x"}, "--seed: 'x' is not a whole number from 0 to 0xFFFFFFFF"},
