@@ -87,7 +87,7 @@ set(VELKORIN_PACKAGE_kestral_development libkestral-dev)
 option(VELKORIN_CPACK_FILES "Install each package's copyright, changelog and lintian overrides, as CPack packs them" ON)
 if(VELKORIN_CPACK_FILES)
   if(BUILD_SHARED_LIBS)
-    install(FILES ${PROJECT_SOURCE_DIR}/cmake/cpack-libkestral0.lintian-overrides
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/cpack/libkestral0.lintian-overrides
       DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
       RENAME ${VELKORIN_PACKAGE_kestral_runtime}
       COMPONENT kestral_runtime)

@@ -103,10 +103,10 @@ if(BUILD_SHARED_LIBS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${kestral_dir} ${reference_dir})
   # The libraries' package: a shlibs file, for the packages built on it,
   # and the loader's cache refreshed by dpkg's ldconfig trigger; lintian's
-  # notes on it are in cmake/cpack-libkestral0.lintian-overrides.
+  # notes on it are in cmake/cpack/libkestral0.lintian-overrides.
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-  set(CPACK_DEBIAN_KESTRAL_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/cpack-triggers)
+  set(CPACK_DEBIAN_KESTRAL_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/cpack/triggers)
 endif()
 
 include(CPack)

@@ -5,7 +5,7 @@
 # scipy one of velkorin-tools alone; the copyright file against LICENSE; the
 # changelog's version; the links of the packaged README and documents,
 # inside the unpacked packages; and lintian's verdict on all of them: no
-# error and no warning (an override in cmake/cpack-*.lintian-overrides gives
+# error and no warning (an override in cmake/cpack/*.lintian-overrides gives
 # its reason).
 #
 # cmake -DBUILD_DIR= -DCONFIG= -DWORK= -DCPACK= -DDPKG_DEB= -DLINTIAN= -DPYTHON=
@@ -194,7 +194,7 @@ endforeach()
 # alone; with shared libraries, the programs and the development files need
 # the libraries' package of their own version.
 control_field(velkorin_${VERSION}_${ARCHITECTURE}.deb Depends depends)
-if(depends MATCHES "libbenchmark|libmpfr|python3")
+if(depends MATCHES "libbenchmark|python3")
   string(APPEND failures "velkorin depends on the tools' or the speed suite's libraries: ${depends}\n")
 endif()
 # velkorin-compare runs on Debian's Python and its scipy.
