@@ -4,7 +4,7 @@
 // doubles, a value carried through the x87 would be rounded.
 #include <cmath>
 
-#include "probe/probe.h"
+#include "probe/score.h"
 
 #ifdef PROBE_MPFR
 #include <mpfr.h>

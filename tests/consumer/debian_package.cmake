@@ -148,6 +148,12 @@ foreach(tool IN LISTS TOOLS)
     list(APPEND want_velkorin-tools usr/bin/${tool} usr/share/man/man1/${tool}.1.gz)
   endif()
 endforeach()
+# The Python tools' shared package, beside velkorin-compare.
+if("velkorin-compare" IN_LIST TOOLS)
+  foreach(module IN ITEMS __init__ _version cli figure_rule result_file)
+    list(APPEND want_velkorin-tools usr/share/velkorin/pylib/velkorin_tools/${module}.py)
+  endforeach()
+endif()
 if(CONFIG)
   string(TOLOWER ${CONFIG} targets_config)
 else()
@@ -194,7 +200,7 @@ endforeach()
 # alone; with shared libraries, the programs and the development files need
 # the libraries' package of their own version.
 control_field(velkorin_${VERSION}_${ARCHITECTURE}.deb Depends depends)
-if(depends MATCHES "libbenchmark|python3")
+if(depends MATCHES "libbenchmark|libmpfr|python3")
   string(APPEND failures "velkorin depends on the tools' or the speed suite's libraries: ${depends}\n")
 endif()
 # velkorin-compare runs on Debian's Python and its scipy.
