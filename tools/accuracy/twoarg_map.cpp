@@ -92,19 +92,20 @@ std::vector<Drawn> DrawRow(const TwoArgLayout& l, const TwoArgOptions& opt) {
 
 }  // namespace
 
-std::vector<TwoArgSeries> ScoreTwoArgs(const TwoArgOptions& opt, std::vector<std::string>& unknown,
-                                       Progress& progress) {
-  std::vector<const Row*> rows;
-  for (const std::string& n : opt.only) {
+void TwoArgUnknown(const std::vector<std::string>& only, std::vector<std::string>& unknown) {
+  for (const std::string& n : only) {
     auto it = std::find_if(Rows().begin(), Rows().end(), [&](const Row& r) { return n == r.name; });
     if (it == Rows().end() || !TwoArgLayoutOf(it->number)) unknown.push_back(n);
   }
+}
+
+std::vector<TwoArgSeries> ScoreTwoArgs(const TwoArgOptions& opt, Progress& progress) {
+  std::vector<const Row*> rows;
   for (const Row& r : Rows())
     if (TwoArgLayoutOf(r.number) &&
         (opt.only.empty() || std::find(opt.only.begin(), opt.only.end(), r.name) != opt.only.end()))
       rows.push_back(&r);
   std::vector<TwoArgSeries> out;
-  if (!unknown.empty()) return out;
   std::vector<std::pair<const Row*, std::vector<Drawn>>> drawn;
   for (const Row* r : rows) {
     drawn.emplace_back(r, DrawRow(*TwoArgLayoutOf(r->number), opt));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "accuracy/measure.h"
+#include "accuracy/progress.h"
 #include "accuracy/rows.h"
 #include "accuracy/twoarg_keys.h"
 
@@ -46,8 +47,10 @@ struct TwoArgOptions {
   std::vector<std::string> only;  // row names; empty: all five
 };
 
-// Unknown names (or one-argument rows) go to `unknown`.
-std::vector<TwoArgSeries> ScoreTwoArgs(const TwoArgOptions& opt, std::vector<std::string>& unknown, Progress& progress);
+// The names of `only` that name no two-argument map.
+void TwoArgUnknown(const std::vector<std::string>& only, std::vector<std::string>& unknown);
+
+std::vector<TwoArgSeries> ScoreTwoArgs(const TwoArgOptions& opt, Progress& progress);
 
 void WriteTwoArgCsv(std::FILE* out, const std::vector<TwoArgSeries>& series);
 // The page's section: per function, the figures of its keys, grouped.

@@ -1,37 +1,40 @@
 #include "accuracy/twoarg_run.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <thread>
 
-#include "accuracy/map_run.h"
+#include "accuracy/outputs.h"
+#include "accuracy/progress_display.h"
+#include "accuracy/status.h"
+#include "accuracy/twoarg_map.h"
 #include "accuracy/twoarg_svg.h"
+#include "accuracy/usage.h"
 
 namespace accuracy {
 
-int RunTwoArgMaps(const TwoArgOptions& opt, const char* csv, const char* svg_dir, Progress& progress) {
+int RunTwoArgMaps(const CommandLine& line) {
+  TwoArgOptions opt;
+  opt.seed = line.table.seed;
+  opt.draws = line.map.id.draws;
+  opt.threads = line.table.threads > 0 ? line.table.threads
+                                       : std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+  opt.only = line.table.only;
   std::vector<std::string> unknown;
-  std::vector<TwoArgSeries> series = ScoreTwoArgs(opt, unknown, progress);
-  for (const std::string& n : unknown)
-    std::fprintf(stderr, "kestral-accuracy: no two-argument map named %s\n", n.c_str());
-  if (!unknown.empty()) return kMapUsage;
-  if (csv) {
-    char* buf = nullptr;
-    std::size_t size = 0;
-    std::FILE* mem = open_memstream(&buf, &size);
-    WriteTwoArgCsv(mem, series);
-    std::fclose(mem);
-    const std::string text(buf, size);
-    std::free(buf);
-    const std::string e = WriteFileAtomically(csv, text);
-    if (!e.empty()) return std::fprintf(stderr, "kestral-accuracy: %s\n", e.c_str()), kMapFailure;
-  }
-  if (svg_dir) {
-    const std::string e = WriteTwoArgPictures(svg_dir, opt, series);
-    if (!e.empty()) return std::fprintf(stderr, "kestral-accuracy: %s\n", e.c_str()), kMapFailure;
-  }
+  TwoArgUnknown(opt.only, unknown);
+  if (!unknown.empty())
+    return UsageError("--only: no two-argument map named " + unknown.front() +
+                      " (the maps: ArcTangent, FMOD, HYPOT, LDEXP, POLY)");
+  if (!line.csv.empty() && !CheckOutput(line.csv)) return kStatusOutput;
+  if (!line.svg_dir.empty() && !PrepareOutputDirectory(line.svg_dir)) return kStatusOutput;
+  const std::vector<TwoArgSeries> series = WithProgress(
+      line.progress, [&](Progress& progress) { return ScoreTwoArgs(opt, progress); });
+  if (!line.csv.empty() && !WriteOutput(line.csv, TextOf([&](std::FILE* f) { WriteTwoArgCsv(f, series); })))
+    return kStatusOutput;
+  if (!line.svg_dir.empty() && !WriteOutputFiles(line.svg_dir, TwoArgPictureFiles(opt, series))) return kStatusOutput;
   WriteTwoArgSections(stdout, opt, series);
-  return std::fflush(stdout) == 0 ? 0 : kMapFailure;
+  return FlushStandardOutput() ? kStatusOk : kStatusOutput;
 }
 
 }  // namespace accuracy

@@ -1,11 +1,7 @@
 #include "accuracy/twoarg_svg.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "common/xml_escape.h"
 
@@ -110,9 +106,7 @@ std::string RenderTwoArgSvg(const TwoArgSeries& s) {
   return out;
 }
 
-std::string WriteTwoArgPictures(const std::string& dir, const TwoArgOptions& opt,
-                                const std::vector<TwoArgSeries>& series) {
-  if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return "cannot create " + dir + ": " + std::strerror(errno);
+std::vector<OutputFile> TwoArgPictureFiles(const TwoArgOptions& opt, const std::vector<TwoArgSeries>& series) {
   char head[256];
   std::snprintf(head, sizeof head,
                 "# The two-argument maps' pictures\n\nMade by `kestral-accuracy --two-argument` (seed 0x%08X, "
@@ -121,22 +115,14 @@ std::string WriteTwoArgPictures(const std::string& dir, const TwoArgOptions& opt
   std::string index = std::string(head) +
                       "Per library function and path, the largest error of each key, coloured on a logarithmic "
                       "scale (POLY: as a fraction of Higham's bound). See [../../accuracy.md](../../accuracy.md).\n\n";
+  std::vector<OutputFile> files;
   for (const TwoArgSeries& s : series) {
     if (!s.extended) continue;
-    const std::string name = TwoArgPictureName(s), path = dir + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return "cannot create " + path + ": " + std::strerror(errno);
-    const std::string svg = RenderTwoArgSvg(s);
-    const bool ok = std::fwrite(svg.data(), 1, svg.size(), f) == svg.size();
-    if (std::fclose(f) != 0 || !ok) return "cannot write " + path;
-    index += "- [" + s.name + " (" + PathName(s.path) + ")](" + name + ")\n";
+    files.push_back({TwoArgPictureName(s), RenderTwoArgSvg(s)});
+    index += "- [" + s.name + " (" + PathName(s.path) + ")](" + files.back().name + ")\n";
   }
-  const std::string readme = dir + "/README.md";
-  std::FILE* f = std::fopen(readme.c_str(), "w");
-  if (!f) return "cannot create " + readme + ": " + std::strerror(errno);
-  const bool ok = std::fwrite(index.data(), 1, index.size(), f) == index.size();
-  if (std::fclose(f) != 0 || !ok) return "cannot write " + readme;
-  return "";
+  files.push_back({"README.md", index});
+  return files;
 }
 
 }  // namespace accuracy

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "accuracy/outputs.h"
 #include "accuracy/twoarg_map.h"
 
 namespace accuracy {
@@ -15,9 +16,8 @@ std::string TwoArgPictureName(const TwoArgSeries& s);
 
 std::string RenderTwoArgSvg(const TwoArgSeries& s);
 
-// Writes every library series' picture and an index (README.md) into
-// `dir`, creating it. Empty on success, else the error.
-std::string WriteTwoArgPictures(const std::string& dir, const TwoArgOptions& opt,
-                                const std::vector<TwoArgSeries>& series);
+// Every library series' picture and an index (README.md), for
+// WriteOutputFiles.
+std::vector<OutputFile> TwoArgPictureFiles(const TwoArgOptions& opt, const std::vector<TwoArgSeries>& series);
 
 }  // namespace accuracy
