@@ -88,8 +88,7 @@ void Check(const MultipleQuery& q) {
 }
 
 void SortAndKeep(std::vector<NearMultiple>& v, const MultipleQuery& q) {
-  v.erase(std::remove_if(v.begin(), v.end(), [&](const NearMultiple& n) { return !(n.distance < q.bound); }),
-          v.end());
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const NearMultiple& n) { return !(n.distance < q.bound); }), v.end());
   std::sort(v.begin(), v.end(), [](const NearMultiple& a, const NearMultiple& b) {
     return a.distance != b.distance ? a.distance < b.distance : a.m < b.m;
   });
@@ -187,8 +186,7 @@ void WalkDigits(const MultipleQuery& q, const std::function<long double(const Ne
     auto near = [&](long double v, int f) {
       const long double slack = limit / 16 + 0x1p-58L;
       for (int z = -2; z <= 2; ++z)
-        if (v + high_hi[level + 1][f] > z - limit - slack && v + high_lo[level + 1][f] < z + limit + slack)
-          return true;
+        if (v + high_hi[level + 1][f] > z - limit - slack && v + high_lo[level + 1][f] < z + limit + slack) return true;
       return false;
     };
     // m <= hi, and at the top level m >= lo.
@@ -210,8 +208,8 @@ void WalkDigits(const MultipleQuery& q, const std::function<long double(const Ne
     // centre outwards, as long as the (shrinking) limit lets it.
     for (int z = -2; z <= 2; ++z) {
       const long double centre = (z - s - (high_lo[level + 1][1] + high_hi[level + 1][1]) / 2) / th;
-      const long double clamped =
-          std::min(std::max(centre, static_cast<long double>(from)), static_cast<long double>(b_hi));
+      const long double clamped = std::min(std::max(centre, static_cast<long double>(from)),
+                                           static_cast<long double>(b_hi));
       const u128 start = static_cast<u128>(roundl(clamped));
       for (u128 b = start; b <= b_hi && near(s + static_cast<long double>(b) * th, 1); ++b) visit(b);
       for (u128 b = start; b-- > from && near(s + static_cast<long double>(b) * th, 1);) visit(b);

@@ -39,10 +39,10 @@ struct NearMultiple {
 };
 
 struct MultipleQuery {
-  int e = 0;                // the binade 2^e, e >= 0
-  int p = 53;               // significant bits, 2..63
-  int j = 1;                // multiples of pi/2^j
-  long double bound = 0;    // every m with |m * alpha - k| < bound
+  int e = 0;              // the binade 2^e, e >= 0
+  int p = 53;             // significant bits, 2..63
+  int j = 1;              // multiples of pi/2^j
+  long double bound = 0;  // every m with |m * alpha - k| < bound
 };
 
 // Both sort by distance, then by m.
@@ -62,7 +62,7 @@ std::vector<double> ReductionArguments(int e);
 // The smallest distances (in units of pi/2) of a double of the binade to an
 // even and to an odd multiple of pi/2, and the doubles at them.
 struct NearestInBinade {
-  double x[2] = {0, 0};  // even k, odd k
+  double x[2] = {0, 0};              // even k, odd k
   long double distance[2] = {0, 0};  // infinite where the binade holds no such multiple
 };
 NearestInBinade NearestHalfPiMultiples(int e);

@@ -15,8 +15,8 @@ std::string Show(const std::vector<NearMultiple>& v) {
   std::string s;
   char buf[96];
   for (const NearMultiple& n : v) {
-    std::snprintf(buf, sizeof buf, "  m=%llu %s %.6Lg\n", static_cast<unsigned long long>(n.m),
-                  n.odd ? "odd" : "even", n.distance);
+    std::snprintf(buf, sizeof buf, "  m=%llu %s %.6Lg\n", static_cast<unsigned long long>(n.m), n.odd ? "odd" : "even",
+                  n.distance);
     s += buf;
   }
   return s;
@@ -28,7 +28,7 @@ TEST(NearMultiples, BothSearchesEqualTheScan) {
   struct Case {
     int p, e, j;
   } cases[] = {
-      {24, 0, 1}, {24, 1, 1}, {24, 2, 2}, {24, 23, 1}, {24, 24, 1}, {24, 63, 1}, {24, 64, 2},
+      {24, 0, 1},   {24, 1, 1},   {24, 2, 2},   {24, 23, 1},  {24, 24, 1},   {24, 63, 1}, {24, 64, 2},
       {24, 127, 1}, {20, 300, 1}, {20, 661, 2}, {16, 849, 1}, {16, 1023, 1}, {12, 40, 2}, {10, 3, 1},
   };
   for (const Case& c : cases) {
@@ -41,7 +41,8 @@ TEST(NearMultiples, BothSearchesEqualTheScan) {
     ASSERT_GT(scan.size(), 8u) << c.p << " " << c.e;
     EXPECT_EQ(accuracy::NearMultiplesByFraction(q), scan)
         << "p=" << c.p << " e=" << c.e << " j=" << c.j << "\nfraction:\n"
-        << Show(accuracy::NearMultiplesByFraction(q)) << "scan:\n" << Show(scan);
+        << Show(accuracy::NearMultiplesByFraction(q)) << "scan:\n"
+        << Show(scan);
     EXPECT_EQ(accuracy::NearMultiplesByLattice(q), scan) << "p=" << c.p << " e=" << c.e << " j=" << c.j;
   }
 }
@@ -64,8 +65,8 @@ TEST(NearMultiples, ScanFindsTheRoundedMultiples) {
     q.p = c.p;
     q.e = c.e;
     q.bound = std::ldexp(4.0L, -(c.p - 1));
-    const std::vector<NearMultiple> got =
-        c.p <= 30 ? accuracy::NearMultiplesByScan(q) : accuracy::NearMultiplesByFraction(q);
+    const std::vector<NearMultiple> got = c.p <= 30 ? accuracy::NearMultiplesByScan(q)
+                                                    : accuracy::NearMultiplesByFraction(q);
     std::vector<NearMultiple> mine;
     for (const NearMultiple& n : got)
       if (n.odd == c.odd) mine.push_back(n);
