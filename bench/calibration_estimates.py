@@ -29,7 +29,9 @@ beside each run), the rows on which velkorin's spread is larger than
 kestral-bench's. The estimates, each giving the calibration c that the
 report's formulas take off: (min R - c) / (min L - c):
 
-  report    what the report did before: c = the least of the samples the row
+  report    what the report takes off: the estimate of all of the row's
+            calibration samples, in the program's arithmetic (velkorin_tools)
+  samples   what the report did before: c = the least of the samples the row
             takes off (the shared calibration at the pass's start, or its own)
   beside    c = the least of the 2K samples just before and after the library loop
   all       c = the least of those and the report's samples (up to 3K)
@@ -42,7 +44,7 @@ report's formulas take off: (min R - c) / (min L - c):
   beside-median  c = the median of the 2K samples before and after
 
 A two-draw row's samples in the file are already twice the base loop's.
-Python 3's standard library is all it needs.
+Python 3's standard library and tools/pylib are all it needs.
 """
 import glob
 import json
@@ -54,10 +56,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import peer_comparison  # noqa: E402
-
-
-def seconds(samples):
-    return [s["seconds"] if isinstance(s, dict) else s for s in samples]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "pylib"))
+from velkorin_tools import cli, result_file  # noqa: E402
 
 
 def load_set(directory):
@@ -67,16 +67,18 @@ def load_set(directory):
         raise SystemExit(f"calibration_estimates: {directory} holds no run-*.json")
     runs = []
     for p in paths:
-        with open(p) as f:
-            doc = json.load(f)
+        try:
+            run = result_file.read(p)
+        except result_file.InputError as e:
+            raise SystemExit(f"calibration_estimates: {e}")
         rows = []
-        for row in doc["rows"]:
-            cal = row["calibration"]
-            if "before" not in cal or "after" not in cal:
-                raise SystemExit(f"calibration_estimates: {p}: row {row['label']} has no samples before and after")
-            rows.append({"label": row["label"],
-                         "C": seconds(cal["samples"]), "b": seconds(cal["before"]), "a": seconds(cal["after"]),
-                         "L": seconds(row["samples"]["library"]), "R": seconds(row["samples"]["reference"])})
+        for label, row in run.rows.items():
+            s = row.samples
+            if s is None or s.before is None or s.after is None:
+                raise SystemExit(f"calibration_estimates: {p}: row {label} has no samples before and after")
+            # "report": the calibration the report took off, by its own rule.
+            rows.append({"label": label, "report": row.formed().calibration,
+                         "C": s.calibration, "b": s.before, "a": s.after, "L": s.library, "R": s.reference})
         runs.append(rows)
     peers = []
     for n in range(1, len(paths) + 1):
@@ -104,7 +106,8 @@ def least_pass(row):
 
 
 ESTIMATES = {
-    "report": lambda row: min(row["C"]),
+    "report": lambda row: row["report"],
+    "samples": lambda row: min(row["C"]),
     "beside": lambda row: min(row["b"] + row["a"]),
     "all": lambda row: min(row["C"] + row["b"] + row["a"]),
     "paired": lambda row: paired(row, False),
@@ -243,4 +246,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    cli.run_main(lambda: main(sys.argv[1:]))

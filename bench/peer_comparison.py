@@ -66,6 +66,8 @@ import tempfile
 import time
 
 import reproducibility as repro
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "pylib"))
+from velkorin_tools import cli  # noqa: E402
 
 DEFAULT_FILTER = "/(lib387|ref)/throughput$"
 PEER_OPTIONS = ["--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
@@ -351,4 +353,4 @@ def main(prog, argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[0], sys.argv[1:]))
+    cli.run_main(lambda: main(sys.argv[0], sys.argv[1:]))

@@ -43,8 +43,9 @@ Options:
   --from=DIR       read a saved set instead of running velkorin; a DIR with
                    set-1, set-2, ... directories is read as those sets
   --recompute=E    take each run's figures from its samples with the estimate
-                   E, min or median, instead of the report's: per row
-                   (E(reference) - E(calibration)) / (E(library) - E(calibration))
+                   E, min or median, instead of the report's, by the report's
+                   rule: E of the row's calibration samples (those before and
+                   after its library loop too) off E(library) and E(reference)
   --passes=LABEL   also list every sample of row LABEL (e.g. LDEXP), per run and
                    pass: when it began, its calibration, library and reference
                    seconds and that pass's ratio
@@ -82,6 +83,8 @@ import tempfile
 import time
 
 import cpu_load
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "pylib"))
+from velkorin_tools import cli, result_file  # noqa: E402
 
 NON_FINITE = ("INF", "-INF", "NAN")
 FORMAT_VERSIONS = (1, 2)
@@ -287,19 +290,22 @@ def quotient(a, b):
 def figures(doc, recompute):
     """Per row: label, library and reference times, ratio and the program's
     stable flag (None where the file has none), from the report's figures or
-    worked out from the samples with the estimate `recompute`."""
+    formed from the samples by the report's rule (velkorin_tools) with the
+    estimate `recompute`."""
+    run = None
+    if recompute:
+        try:
+            run = result_file.parse_result(doc, "", "the result file")
+        except result_file.InputError as e:
+            raise RunError(f"its samples cannot be read: {e.message}")
     out = []
     for row in doc["rows"]:
         fig = {"label": row["label"], "library": row["library"], "reference": row["reference"],
                "ratio": row["ratio"], "stable": row.get("stable") if doc["format_version"] >= 2 else None}
-        if recompute:
-            try:
-                est = {k: ESTIMATES[recompute](samples(doc, row, k)) for k in ("calibration", "library", "reference")}
-            except (KeyError, TypeError, AttributeError):
-                raise RunError(f"row {row['label']}: its samples cannot be read")
-            fig["library"] = est["library"] - est["calibration"]
-            fig["reference"] = est["reference"] - est["calibration"]
-            fig["ratio"] = quotient(fig["reference"], fig["library"])
+        if run is not None:
+            formed = run.rows[row["label"]].formed(recompute)
+            fig["library"], fig["reference"] = formed.library, formed.reference
+            fig["ratio"] = quotient(formed.reference, formed.library)
         out.append(fig)
     return out
 
@@ -677,4 +683,4 @@ def main(prog, argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[0], sys.argv[1:]))
+    cli.run_main(lambda: main(sys.argv[0], sys.argv[1:]))

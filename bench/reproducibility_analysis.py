@@ -60,6 +60,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cpu_load  # noqa: E402
 import reproducibility as rp  # noqa: E402  (the saved sets are read as that script reads them)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "pylib"))
+from velkorin_tools import cli  # noqa: E402
 
 PROG = "reproducibility_analysis.py"
 
@@ -408,4 +410,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    cli.run_main(lambda: main(sys.argv[1:]))

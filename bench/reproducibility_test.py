@@ -334,7 +334,7 @@ class Script(unittest.TestCase):
             (["--recompute=mean"], 2, "--recompute=mean: not one of min, median"),
             ([f"--from={mixed}", "--sets=2"], 2, "--from reads a saved set"),
             ([f"--save={holds_set}"], 2, "already holds a saved set (set-1)"),
-            ([f"--from={mixed}", "--recompute=min"], 1, "row LN: a calibration sample that is not a number of seconds"),
+            ([f"--from={mixed}", "--recompute=min"], 1, "(row 1, LN): a library sample is not {\"seconds\": S, \"at\": T}"),
             ([f"--from={mixed}", "--passes=TAN"], 1, "--passes=TAN: no such row (the rows are LN, Expo, FREXP"),
         ]
         for args, code, message in cases:

@@ -23,9 +23,12 @@ comparison of the 32-bit and the x86-64 build in doc/history/32-bit.md.
 """
 import argparse
 import statistics
+import os
 import sys
 
 from speed_table import ReportError, load
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "pylib"))
+from velkorin_tools import cli  # noqa: E402
 
 PATHS = (("lib387", "80387"), ("lib287", "80287"))
 INLINE = (("inline387", "80387 inline"), ("inline287", "80287 inline"), ("inline", "inline"))
@@ -142,4 +145,4 @@ def ratio_table(sets, order, reduce, stat, limit):
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    cli.run_main(main)

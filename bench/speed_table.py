@@ -17,7 +17,10 @@ counters, a function without its library or inline benchmarks.
 import argparse
 import json
 import statistics
+import os
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "pylib"))
+from velkorin_tools import cli  # noqa: E402
 
 COUNTERS = ("cycles_per_call", "ns_per_call")
 PATHS = (("lib387", "80387"), ("lib287", "80287"), ("ref", "reference"))
@@ -144,4 +147,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    cli.run_main(main)

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "driver/build_info.h"
-#include "probe/probe.h"
+#include "probe/x87_verdict.h"
 
 #ifndef VELKORIN_COMPILER
 #define VELKORIN_COMPILER "unknown"
@@ -45,8 +45,7 @@ RunContext GatherContext() {
   if (uname(&names) == 0) context.kernel = names.release;
   context.compiler = VELKORIN_COMPILER;
   // A few milliseconds, before the start-up and every timed interval.
-  const probe::QuickVerdict x87 = probe::QuickCheck();
-  context.x87 = {x87.verdict, x87.lines};
+  context.x87 = probe::QuickCheck();
   SetBuildContext(context);
   return context;
 }

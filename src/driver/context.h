@@ -9,22 +9,16 @@
 #include <vector>
 
 #include "platform/cpuinfo.h"
+#include "probe/x87_verdict.h"
 
 namespace driver {
-
-// kestral-probe's per-instruction part against the built-in recording:
-// whether this x87 computes the recorded bits.
-struct X87Verdict {
-  std::string verdict;             // "same bits", "differs" or "no recording"
-  std::vector<std::string> lines;  // the instructions and behaviours that did not agree
-};
 
 struct RunContext {
   std::string startTime;  // UTC, ISO 8601 to the second
   platform::CpuInfo cpu;
-  std::string kernel;    // uname release; empty if unknown
-  std::string compiler;  // compiler id and version of this build
-  X87Verdict x87;
+  std::string kernel;     // uname release; empty if unknown
+  std::string compiler;   // compiler id and version of this build
+  probe::X87Verdict x87;  // kestral-probe's per-instruction part against the built-in recording
   // The build; empty where unknown, and then left out of the result file.
   std::string architecture;   // "x86-64" or "i386"
   std::string buildType;      // CMake's build type

@@ -11,7 +11,7 @@
 
 #include "driver/rows.h"
 #include "platform/console.h"
-#include "platform/runtime.h"
+#include "platform/halt.h"
 
 namespace driver {
 

@@ -9,8 +9,8 @@
 #include <ctime>
 
 #include "platform/console.h"
+#include "platform/halt.h"
 #include "platform/osio.h"
-#include "platform/runtime.h"
 
 namespace driver {
 

@@ -7,8 +7,8 @@
 #include "driver/samples.h"
 #include "driver/schedule.h"
 #include "platform/console.h"
+#include "platform/halt.h"
 #include "platform/random.h"
-#include "platform/runtime.h"
 #include "platform/textfile.h"
 
 namespace driver {

@@ -10,7 +10,7 @@
 #include "kestral/kestral.h"
 #include "kestral/startup.h"
 #include "platform/dos.h"
-#include "platform/runtime.h"
+#include "platform/halt.h"
 #include "platform/textfile.h"
 
 namespace kestral {

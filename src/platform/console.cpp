@@ -7,8 +7,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/halt.h"
 #include "platform/osio.h"
-#include "platform/runtime.h"
+#include "platform/signal_end.h"
 #include "platform/stoppable.h"
 #include "platform/stopwait.h"
 
@@ -49,9 +50,6 @@ void Probe() {
   c.probed = true;
 }
 
-// Ctrl-C and Ctrl-Break end the program as DOS does; the others as Unix does.
-int ExitCodeFor(int signo) { return signo == SIGINT || signo == SIGQUIT ? kExitBreak : 128 + signo; }
-
 // Records the signal for the next console input or output, and wakes a wait
 // that may be under way or about to begin. A signal arriving while one is
 // still pending, or while the program is already on its way out, means the
@@ -63,7 +61,7 @@ void OnBreakSignal(int signo) {
   Console& c = State();
   if (c.pending != 0 || c.acting != 0) {
     RestoreTerminal();
-    _exit(ExitCodeFor(signo));
+    EndBySignal(signo);
   }
   c.pending = signo;
   NotifyStopPipe();
@@ -244,7 +242,7 @@ void CheckBreak() {
   const int signo = c.pending;
   if (signo == 0 || c.acting != 0) return;
   c.acting = 1;
-  Halt(ExitCodeFor(signo));
+  HaltBySignal(signo);
 }
 
 bool StopSignalSeen() { return State().pending != 0; }

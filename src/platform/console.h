@@ -2,10 +2,11 @@
 // mode, and the signals that DOS's Ctrl-C / Ctrl-Break stand for.
 //
 // Ctrl-C (SIGINT) and Ctrl-Break (SIGQUIT) are noticed at the next console
-// output or input, as DOS notices them, and end the program with exit code
-// 255 through the exit chain; SIGTERM and SIGHUP end it the same way with
-// 128 + the signal number. A second signal before that ends the program at
-// once, the terminal restored. A stop signal also ends a read or write that
+// output or input, as DOS notices them, and SIGTERM and SIGHUP likewise:
+// each ends the program through the exit chain, and then by the signal
+// itself raised again (HaltBySignal), so that a shell sees the job die of
+// it and stops its script. A second signal before that ends the program at
+// once by that signal, the terminal restored. A stop signal also ends a read or write that
 // waits, whenever it comes: before the wait or during it (see stopwait.h).
 // A stop signal that the program was started with ignored (nohup, a script's
 // background job) stays ignored.

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "platform/console.h"
+#include "platform/halt.h"
 #include "platform/osio.h"
-#include "platform/runtime.h"
 #include "platform/textfile.h"
 
 namespace platform {

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/runerror.h"
+
 namespace platform {
 namespace {
 
@@ -69,11 +71,11 @@ int DosErrorFromErrno(int err, IoOp op) {
   }
   switch (op) {
     case IoOp::Create: return 5;
-    case IoOp::Read: return 100;
+    case IoOp::Read: return kErrorDiskRead;
     case IoOp::Write:
-    case IoOp::Close: return 101;
+    case IoOp::Close: return kErrorDiskWrite;
   }
-  return 101;
+  return kErrorDiskWrite;
 }
 
 }  // namespace platform

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/runtime.h"
+#include "platform/halt.h"
 #include "platform/uint128.h"
 
 namespace platform {

@@ -12,16 +12,14 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/runerror.h"  // the 6-byte arithmetic's errors 200 and 205
+
 namespace platform {
 
 struct Real48 {
   std::array<std::uint8_t, 6> bytes{};  // all zero: the value 0
   friend bool operator==(const Real48&, const Real48&) = default;
 };
-
-// Runtime error numbers of the 6-byte arithmetic.
-inline constexpr int kErrorDivisionByZero = 200;
-inline constexpr int kErrorFloatingOverflow = 205;
 
 // The checked core: error is 0, or 200/205 with value left zero.
 struct Real48Result {

@@ -1,36 +1,16 @@
-// Program end, the exit-procedure chain and runtime errors.
-//
-// The chain is one pointer. Every way out (normal end, Halt, a runtime error,
-// Ctrl-C) walks it: the runtime empties the pointer, calls the handler it held,
-// and repeats until the pointer stays empty. A handler that wants the chain to
-// go on puts back the head it saved when it installed itself.
+// Runtime start-up: the top of the runtime, which sets up its other parts.
+// The way out (Halt, RunError and the exit chain) is halt.h.
 #pragma once
+
+#include "platform/halt.h"
 
 namespace platform {
 
-using ExitProcedure = void (*)();
-
-extern ExitProcedure ExitProc;  // head of the exit-procedure chain; nullptr when empty
-
-// Exit codes the runtime itself uses.
-inline constexpr int kExitBreak = 255;  // Ctrl-C / Ctrl-Break
-
-// Ends the program with `code`: walks the exit chain, flushes the standard
-// output, restores the terminal and exits. Never returns. A Halt or runtime
-// error raised by a handler of the chain replaces the exit code (and the
-// pending error report) and the walk goes on with the rest of the chain.
-[[noreturn]] void Halt(int code);
-
-// Writes "Runtime error NNN at SSSS:OOOO." to standard error and ends the
-// program through Halt's path with `code` as exit code.
-[[noreturn]] void RunError(int code);
-// The same for a fault at a known code address (the SIGFPE handler's path).
-[[noreturn]] void RunErrorAt(int code, const void* address);
-
-// Runtime start-up: standard input and output files (the screen's text read
-// as lines when standard output is not a terminal, or is one smaller than
-// 80 columns by 24 rows), terminal state, signal
-// handling (Ctrl-C, Ctrl-Z, SIGTERM, SIGHUP, SIGPIPE, SIGFPE). Called once by main.
+// Standard input and output files (the screen's text read as lines when
+// standard output is not a terminal, or is one smaller than 80 columns by
+// 24 rows), terminal state, signal handling (Ctrl-C, Ctrl-Z, SIGTERM,
+// SIGHUP, SIGPIPE, SIGFPE), and the exit chain's last steps (SetExitSteps:
+// the standard output flushed, the terminal restored). Called once by main.
 void InitRuntime();
 
 }  // namespace platform

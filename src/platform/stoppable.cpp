@@ -4,8 +4,6 @@
 #include <atomic>
 #include <csignal>
 
-#include "platform/console.h"
-
 namespace platform {
 namespace {
 
@@ -20,8 +18,6 @@ void EnterStoppableStretch() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   inStretch = 1;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  // A signal before the mark was only recorded; one after it is the handler's.
-  CheckBreak();
 }
 
 void LeaveStoppableStretch() {

@@ -23,8 +23,9 @@
 
 namespace platform {
 
-// Puts the mark up, then acts on a stop signal that came before it
-// (CheckBreak), so that no signal is left waiting for the end of the loop.
+// Puts the mark up. A stop signal that came before it was only recorded:
+// the caller acts on it (CheckBreak, console.h) once the mark is up, so that
+// no signal is left waiting for the end of the loop.
 void EnterStoppableStretch();
 // Takes the mark down: from here the signal waits for the next output again.
 void LeaveStoppableStretch();

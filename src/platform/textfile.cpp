@@ -9,19 +9,12 @@
 #include <unistd.h>
 
 #include "platform/console.h"
+#include "platform/halt.h"
 #include "platform/numfmt.h"
 #include "platform/osio.h"
-#include "platform/runtime.h"
 
 namespace platform {
 namespace {
-
-constexpr int kErrorDiskWrite = 101;
-constexpr int kErrorNotAssigned = 102;
-constexpr int kErrorNotOpen = 103;
-constexpr int kErrorNotOpenForInput = 104;
-constexpr int kErrorNotOpenForOutput = 105;
-constexpr int kErrorInvalidNumber = 106;
 
 // Handles 0 to 2 belong to the process, not to a file: Close leaves them open.
 constexpr int kFirstFileHandle = 3;

@@ -1,13 +1,14 @@
 // The exact values of the transcendental instructions and FSQRT, for the
-// error of a differing result. Built with MPFR only. Values go between the
-// bits and MPFR in integer arithmetic: under an emulator whose x87 keeps
-// doubles, a value carried through the x87 would be rounded.
+// error of a differing result, scored by the oracle's ulp error. Built with
+// MPFR only. Values go between the bits and MPFR in integer arithmetic:
+// under an emulator whose x87 keeps doubles, a value carried through the
+// x87 would be rounded.
 #include <cmath>
 
-#include "probe/probe.h"
+#include "probe/score.h"
 
 #ifdef PROBE_MPFR
-#include <mpfr.h>
+#include "oracle/oracle.h"
 #endif
 
 namespace probe {
@@ -15,20 +16,6 @@ namespace probe {
 #ifdef PROBE_MPFR
 
 namespace {
-
-constexpr mpfr_prec_t kPrecision = 256;
-
-class Value {
- public:
-  Value() { mpfr_init2(v_, kPrecision); }
-  ~Value() { mpfr_clear(v_); }
-  Value(const Value&) = delete;
-  Value& operator=(const Value&) = delete;
-  mpfr_ptr get() { return v_; }
-
- private:
-  mpfr_t v_;
-};
 
 // The extended value of `b`, exactly; false for a NaN.
 bool Set(mpfr_ptr v, Bits80 b) {
@@ -45,22 +32,11 @@ bool Set(mpfr_ptr v, Bits80 b) {
   return true;
 }
 
-// |got - want| in units of the last place of want at `bits` bits.
-double UlpError(mpfr_ptr got, mpfr_ptr want, int bits) {
-  if (mpfr_zero_p(want)) return mpfr_zero_p(got) ? 0 : INFINITY;
-  if (!mpfr_number_p(got) || !mpfr_number_p(want)) return mpfr_equal_p(got, want) ? 0 : INFINITY;
-  Value d;
-  mpfr_sub(d.get(), got, want, MPFR_RNDN);
-  mpfr_abs(d.get(), d.get(), MPFR_RNDN);
-  mpfr_mul_2si(d.get(), d.get(), bits - static_cast<long>(mpfr_get_exp(want)), MPFR_RNDN);
-  return mpfr_get_d(d.get(), MPFR_RNDN);
-}
-
 // The exact value of output `output` of `name` at (a, b); false where the
 // instruction's result is exact already or there is none to compare with.
 bool ExactValue(const std::string& name, int output, Bits80 a, Bits80 b, mpfr_ptr w) {
-  Value x;
-  Value y;
+  oracle::Exact x;
+  oracle::Exact y;
   if (!Set(x.get(), a) || !Set(y.get(), b)) return false;
   const bool reduced = mpfr_number_p(x.get()) && mpfr_cmpabs_ui(x.get(), 0) >= 0 &&
                        mpfr_get_exp(x.get()) <= 63;  // |x| < 2^63
@@ -88,22 +64,17 @@ bool ExactValue(const std::string& name, int output, Bits80 a, Bits80 b, mpfr_pt
 bool ExactErrors(const InstructionTable& t, std::size_t operand, int output, Bits80 got, double& extUlps,
                  double& doubleUlps) {
   const auto& in = t.operands.at(operand);
-  Value want;
-  Value value;
+  oracle::Exact want;
+  oracle::Exact value;
   if (!ExactValue(t.name, output, in[0], in[1], want.get()) || mpfr_nan_p(want.get())) return false;
   if (!Set(value.get(), got)) {
     extUlps = doubleUlps = INFINITY;
     return true;
   }
-  extUlps = UlpError(value.get(), want.get(), 64);
-  // The double that a caller stores: the result rounded to 53 bits.
-  mpfr_t stored;
-  mpfr_init2(stored, 53);
-  mpfr_set(stored, value.get(), MPFR_RNDN);
-  Value widened;
-  mpfr_set(widened.get(), stored, MPFR_RNDN);
-  mpfr_clear(stored);
-  doubleUlps = UlpError(widened.get(), want.get(), 53);
+  extUlps = oracle::UlpErrorExtended(value, want);
+  // The double that a caller stores: the result rounded to nearest, to a
+  // subnormal or an infinity where the double's range ends.
+  doubleUlps = oracle::UlpErrorDouble(mpfr_get_d(value.get(), MPFR_RNDN), want);
   return true;
 }
 

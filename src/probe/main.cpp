@@ -7,7 +7,10 @@
 #include <string>
 
 #include "platform/cpuinfo.h"
-#include "probe/probe.h"
+#include "probe/compare.h"
+#include "probe/recording.h"
+#include "probe/report.h"
+#include "probe/score.h"
 
 #ifdef PROBE_JSON
 #include <nlohmann/json.hpp>
@@ -192,7 +195,7 @@ int main(int argc, char* argv[]) {
     if (against.empty()) return 0;
   }
 
-  const std::vector<probe::LineVerdict> verdicts = probe::Compare(run, recording);
+  const std::vector<probe::LineVerdict> verdicts = probe::Compare(run, recording, probe::ScoreDifference);
   std::fputs(probe::TextReport(verdicts, recording, source).c_str(), stdout);
 #ifdef PROBE_JSON
   if (!json.empty() && !WriteFile(json, Json(verdicts, recording, source))) {

@@ -1,7 +1,8 @@
 #include "timer/timer.h"
 
+#include "platform/console.h"
+#include "platform/halt.h"
 #include "platform/pc.h"
-#include "platform/runtime.h"
 #include "platform/stoppable.h"
 
 namespace timer {
@@ -80,6 +81,9 @@ TimerValue ReadTimer() {
 TimerValue ReadTimerAtLoopStart() {
   const TimerValue start = ReadTimer();
   platform::EnterStoppableStretch();
+  // A stop signal before the mark was only recorded; one after it is the
+  // handler's. Acted on here, none is left waiting for the end of the loop.
+  platform::CheckBreak();
   return start;
 }
 

@@ -179,7 +179,7 @@ TEST_F(Terminal, CtrlCDuringTheRowsKeepsEveryPieceShown) {
   run.Type("20000000\r");
   ASSERT_TRUE(run.WaitFor("LN:         ", 120)) << run.out();
   run.Type("\x03");
-  EXPECT_EQ(run.WaitExit(60), 255);
+  EXPECT_EQ(run.WaitExit(60), -SIGINT);
   EXPECT_TRUE(run.AttributesRestored());
 
   // What the screen showed after the header, without the terminal's echo of ^C.

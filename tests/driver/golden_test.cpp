@@ -35,15 +35,16 @@
 #include "driver/rows.h"
 #include "driver/run.h"
 #include "driver/samples.h"
+#include "platform/halt.h"
 #include "platform/osio.h"
 #include "platform/pc.h"
 #include "platform/random.h"
-#include "platform/runtime.h"
 #include "platform/textfile.h"
 #include "timer/timer.h"
 
 #ifdef VELKORIN_JSON
 #include "driver/result_json.h"
+#include "driver/verdict.h"
 #endif
 
 #ifndef GOLDEN_DIR
@@ -251,8 +252,10 @@ TEST_F(GoldenRun, RepeatedReportAndResultDocument) {
   header.context.compiler = "fixed";
   header.context.x87 = {"same bits", {}};
   header.trials = driver::TrialCount;
+  // As the program writes it: a run of passes carries each row's verdict.
+  const auto verdicts = driver::Verdicts(driver::Samples, header.unstableLimit);
   // The program's version is the build's, not the arithmetic's.
-  const std::string json = std::regex_replace(driver::ResultJson(header, driver::Samples, figures_, std::nullopt),
+  const std::string json = std::regex_replace(driver::ResultJson(header, driver::Samples, figures_, verdicts),
                                               std::regex(R"("version": "[^"]*")"), R"("version": "any")");
   ExpectGolden("result-repeat3.json", json);
 #else

@@ -166,7 +166,7 @@ TEST_F(Options, ProgressOnATerminalOnly) {
 // and holds what was written: nothing, since the rows come after the last
 // pass.
 TEST_F(Options, StopDuringThePasses) {
-  const struct { int signo, code; } cases[] = {{SIGINT, 255}, {SIGTERM, 143}};
+  const struct { int signo, code; } cases[] = {{SIGINT, -SIGINT}, {SIGTERM, -SIGTERM}};
   for (const auto& c : cases) {
     SCOPED_TRACE(strsignal(c.signo));
     std::error_code ec;

@@ -166,7 +166,7 @@ TEST_F(StalledReader, StopSignalEndsAWaitingScreenWrite) {
     std::string errText;
     Pump({{err[0], &errText}}, Clock::now() + std::chrono::seconds(5), [] { return false; });
     close(err[0]);
-    EXPECT_EQ(code, signo == SIGINT || signo == SIGQUIT ? 255 : 128 + signo);
+    EXPECT_EQ(code, -signo);
     EXPECT_EQ(errText, "");
     const std::string report = ReadFile(Report());
     EXPECT_EQ(report.rfind("\r\n" + std::string(kHeader) + "\r\n", 0), 0u) << report;
@@ -202,7 +202,7 @@ TEST_F(StalledReader, StopSignalEndsAWaitingReportWrite) {
   const int code = Reap(pid, Clock::now() + std::chrono::seconds(1));
   Pump({{out[0], &screen}, {err[0], &errText}}, Clock::now() + std::chrono::seconds(5), [] { return false; });
   for (int fd : {out[0], err[0]}) close(fd);
-  EXPECT_EQ(code, 128 + SIGTERM);
+  EXPECT_EQ(code, -SIGTERM);
   EXPECT_EQ(errText, "");
   std::string kept(2 * support::FullPipe::kSize, '\0');
   const ssize_t n = read(report, kept.data(), kept.size());

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/schedule.h"
-#include "platform/runtime.h"
+#include "platform/halt.h"
 
 namespace {
 

@@ -125,7 +125,7 @@ TEST_F(ResultFile, WrittenWholeOrNotAtAll) {
       {"short write", old, "r.json", Fault::ShortWrite, 101, {"VELKORIN.DAT", "r.json"}, true},
       {"failing close", old, "r.json", Fault::CloseError, platform::DosErrorFromErrno(EIO, platform::IoOp::Close),
        {"VELKORIN.DAT", "r.json"}, true},
-      {"SIGTERM while written", old, "r.json", Fault::SignalWhileWriting, 128 + SIGTERM, {"VELKORIN.DAT", "r.json"},
+      {"SIGTERM while written", old, "r.json", Fault::SignalWhileWriting, -SIGTERM, {"VELKORIN.DAT", "r.json"},
        true},
   };
   // clang-format on
@@ -135,7 +135,7 @@ TEST_F(ResultFile, WrittenWholeOrNotAtAll) {
     c.prepare(dir_);
     const Outcome o = Run(c);
     ASSERT_EQ(o.code, c.code) << o.err;
-    if (c.code == 0 || c.code > 128) {
+    if (c.code <= 0) {
       EXPECT_EQ(o.err, "");
     } else {
       char report[40];

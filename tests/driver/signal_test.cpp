@@ -40,7 +40,7 @@ bool CatchesStopSignals(pid_t pid) { return support::Catches(pid, {SIGINT, SIGQU
 
 using support::Sleeping;  // asleep: blocked in a read of the keyboard, once its output has stopped
 
-int ExitCodeOf(int signo) { return signo == SIGINT || signo == SIGQUIT ? 255 : 128 + signo; }
+int ExitCodeOf(int signo) { return support::EndedBy(signo); }
 
 const char* NameOf(int signo) {
   switch (signo) {
@@ -170,7 +170,7 @@ TEST_F(Signals, StopAtRandomMomentsIsCleanAndKeepsTheReport) {
     SCOPED_TRACE(trace);
 
     ASSERT_NE(l.code, -1000) << "did not end in time";
-    ASSERT_GE(l.code, 0) << "killed by signal " << -l.code << "\n" << run.err();
+    ASSERT_TRUE(l.code == 0 || l.code == ExitCodeOf(signo)) << "ended with " << l.code << "\n" << run.err();
     if (l.code == 0) {
       // The signal came after the last screen output, or not at all.
       ExpectReportForm(ReadFile(Report()));
@@ -318,6 +318,32 @@ TEST_F(InheritedIgnore, AStopSignalIgnoredAtTheStartStaysIgnored) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace harness;
+
+class ShellLoop : public WorkDir {};
+
+// A shell waiting for a foreground child takes a child that exits after
+// Ctrl-C to have handled the key, and goes on with its loop; one that dies
+// of the signal stops the loop and the shell with it. Ctrl-C at the terminal
+// goes to the shell and the program alike, as it does to a script's
+// foreground group.
+TEST_F(ShellLoop, CtrlCStopsTheLoopAtTheFirstRun) {
+  const std::string script = "for i in 1 2 3; do echo run $i; '" + Binary() +
+                             "' --trials=100000000 >/dev/null; echo after $i; done; echo loop done";
+  support::PtyRun run("/bin/sh", dir_, {"-c", script});
+  ASSERT_TRUE(run.WaitFor("run 1", 10)) << run.out();
+  // Into the rows: the runtime catches the stop signals by then.
+  run.Drain(0.5);
+  run.Type("\x03");
+  EXPECT_EQ(run.WaitExit(30), -SIGINT) << run.out();
+  EXPECT_EQ(run.out().find("after 1"), std::string::npos) << run.out();
+  EXPECT_EQ(run.out().find("run 2"), std::string::npos) << run.out();
 }
 
 }  // namespace

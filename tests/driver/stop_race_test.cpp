@@ -60,7 +60,7 @@ int RacingPoll(pollfd* fds, nfds_t n, int timeoutMs) {
   return platform::PosixIo().poll(fds, n, timeoutMs);
 }
 
-int ExitCodeOf(int signo) { return signo == SIGINT || signo == SIGQUIT ? 255 : 128 + signo; }
+int ExitCodeOf(int signo) { return support::EndedBy(signo); }
 
 class StopRace : public WorkDir {};
 
@@ -249,9 +249,10 @@ TEST_F(StopRace, SignalInsideATimedLoopEndsTheRunThere) {
       const auto sent = Clock::now();
       kill(pid, signo);
       int status = 0;
-      while (waitpid(pid, &status, WNOHANG) == 0 && Clock::now() < deadline) usleep(100);
+      pid_t ended = 0;
+      while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < deadline) usleep(100);
       const double latency = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
-      const int code = WIFEXITED(status) ? WEXITSTATUS(status) : Reap(pid, deadline);
+      const int code = ended == pid ? support::CodeOf(status) : Reap(pid, deadline);
       std::printf("stop in a timed loop: %s, signal %d: ended %.2f ms after the signal\n",
                   screens[static_cast<int>(screen)], signo, latency);
       Pump({{reader, &shown}, {err[0], &errText}}, deadline, [] { return false; });

@@ -24,11 +24,12 @@
 #include "fuzz/fuzz_model.h"
 #include "platform/numfmt.h"
 #include "platform/osio.h"
+#include "platform/runerror.h"
 #include "platform/textfile.h"
 
 namespace {
 
-constexpr int kErrorInvalidNumber = 106;
+using platform::kErrorInvalidNumber;
 
 // What the scripted read serves: the fuzz input, `chunk` bytes at most a call.
 struct Script {

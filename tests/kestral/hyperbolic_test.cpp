@@ -15,8 +15,8 @@
 #include <string>
 
 #include "kestral/kestral.h"
+#include "oracle/oracle.h"
 #include "support/draws.h"
-#include "support/mpfr_oracle.h"
 #include "support/path_test.h"
 #include "support/x87_state.h"
 

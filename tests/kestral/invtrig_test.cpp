@@ -12,7 +12,7 @@
 #include <random>
 
 #include "kestral/kestral.h"
-#include "support/mpfr_oracle.h"
+#include "oracle/oracle.h"
 #include "support/path_test.h"
 #include "support/x87_state.h"
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "kestral/kestral.h"
+#include "oracle/oracle.h"
 #include "platform/runtime.h"
-#include "support/mpfr_oracle.h"
 #include "support/path_test.h"
 #include "support/x87_state.h"
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "kestral/kestral.h"
-#include "support/mpfr_oracle.h"
+#include "oracle/oracle.h"
 #include "support/path_test.h"
 #include "support/x87_state.h"
 

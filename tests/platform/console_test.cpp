@@ -53,9 +53,8 @@ class PtyChild : public support::PtyRun {
   static constexpr double kBoundSeconds = 10;
 };
 
-// The exit code of a program that a stop signal ended: Ctrl-C and
-// Ctrl-Break as DOS ends it, the others as Unix does.
-int StopExitCode(int signo) { return signo == SIGINT || signo == SIGQUIT ? 255 : 128 + signo; }
+// How a program that a stop signal ended ends: by that signal raised again.
+int StopExitCode(int signo) { return support::EndedBy(signo); }
 
 // Until the probe catches every stop signal and sleeps in a call that waits
 // (kBound at most), so that a signal sent now finds it waiting.
@@ -116,10 +115,10 @@ TEST(ConsolePty, KeyReadEndsAndTheTerminalIsRestored) {
   };
   const Case cases[] = {
       {"key", "k", 0, 3, "ready><107>\r\n[exit]"},
-      {"ctrl-c", "\x03", 0, 255, "ready>[exit]"},
-      {"ctrl-backslash", "\x1c", 0, 255, "ready>[exit]"},
-      {"sigterm", nullptr, SIGTERM, 128 + SIGTERM, "ready>[exit]"},
-      {"sighup", nullptr, SIGHUP, 128 + SIGHUP, "ready>[exit]"},
+      {"ctrl-c", "\x03", 0, -SIGINT, "ready>[exit]"},
+      {"ctrl-backslash", "\x1c", 0, -SIGQUIT, "ready>[exit]"},
+      {"sigterm", nullptr, SIGTERM, -SIGTERM, "ready>[exit]"},
+      {"sighup", nullptr, SIGHUP, -SIGHUP, "ready>[exit]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,14 +140,15 @@ TEST(ConsolePty, KeyReadEndsAndTheTerminalIsRestored) {
 }
 
 // Ctrl-C then Ctrl-\ while the program does no console I/O: the second
-// signal ends it at once, without the exit chain, with the terminal restored.
+// signal ends it at once, by that signal, without the exit chain, with the
+// terminal restored.
 TEST(ConsolePty, SecondSignalEndsTheProgramAtOnce) {
   PtyChild child("busy");
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.WaitFor("ready>")) << Printable(child.output());
   ASSERT_FALSE(SameAttributes(child.Attributes(), child.initial()));
   child.Type("\x03\x1c");
-  EXPECT_EQ(child.Wait(), 255);
+  EXPECT_EQ(child.Wait(), -SIGQUIT);
   EXPECT_EQ(Printable(child.output()), "ready>");
   EXPECT_TRUE(SameAttributes(child.Attributes(), child.initial()));
 }
@@ -223,8 +223,7 @@ TEST(ConsolePipes, StopSignalEndsTheProgramWhileTheScreenTakesNothing) {
 
       const int status = StatusWithin(pid, std::chrono::seconds(1), "the probe did not end within a second");
       close(in[1]);
-      ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-      EXPECT_EQ(WEXITSTATUS(status), StopExitCode(signo));
+      EXPECT_EQ(support::CodeOf(status), StopExitCode(signo));
       std::string piped(support::FullPipe::kSize + 64, '\0');
       fcntl(out.reader(), F_SETFL, O_NONBLOCK);
       const ssize_t n = read(out.reader(), piped.data(), piped.size());
@@ -255,8 +254,7 @@ TEST(ConsolePipes, StopSignalEndsAWriteCutShort) {
     kill(pid, signo);
 
     const int status = StatusWithin(pid, kBound, "the probe went on waiting after the signal");
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), StopExitCode(signo));
+    EXPECT_EQ(support::CodeOf(status), StopExitCode(signo));
     fcntl(out[0], F_SETFL, O_NONBLOCK);
     std::string piped(256 * 1024, '\0');
     const ssize_t n = read(out[0], piped.data(), piped.size());

@@ -107,7 +107,8 @@ TEST(RunErrorDeathTest, ErrorAddressIsRelativeToTheProgramImage) {
 }
 
 // What the program wrote to a redirected standard output, the exit chain's
-// output included, reaches the file after the chain has run.
+// output included, reaches the file after the chain has run: the flush is
+// one of the last steps that the start-up installs, run after the chain.
 TEST(HaltDeathTest, FlushesTheStandardOutputAfterTheChain) {
   char path[] = "/tmp/velkorin-halt-XXXXXX";
   const int fd = mkstemp(path);
@@ -118,6 +119,7 @@ TEST(HaltDeathTest, FlushesTheStandardOutputAfterTheChain) {
         Output.handle = 1;
         Output.mode = FileMode::Output;
         Output.device = false;
+        SetExitSteps({[] { return FlushForExit(Output); }, nullptr});
         savedByA = nullptr;
         ExitProc = [] {
           WriteItem(Output, " row piece");

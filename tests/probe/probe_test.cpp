@@ -1,13 +1,18 @@
-// The probe's recording and comparison: a run against the built-in
-// recording, a recording edited in one bit, malformed and foreign
-// recordings, and the exact conversions the tables are built with.
+// The probe's recording, comparison, scoring and report: a run against the
+// built-in recording, a recording edited in one bit, malformed and foreign
+// recordings, the x87 verdict, and the exact conversions the tables are
+// built with.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "probe/probe.h"
+#include "probe/compare.h"
+#include "probe/recording.h"
+#include "probe/report.h"
+#include "probe/score.h"
+#include "probe/x87_verdict.h"
 
 namespace {
 
@@ -71,7 +76,7 @@ TEST(Probe, ARecordingEditedInOneBitDiffersAtThatOperandOnly) {
   probe::Recording r;
   std::string error;
   ASSERT_TRUE(probe::ParseRecording(text, r, error)) << error;
-  const std::vector<probe::LineVerdict> verdicts = probe::Compare(ProbeRun(), r);
+  const std::vector<probe::LineVerdict> verdicts = probe::Compare(ProbeRun(), r, probe::ScoreDifference);
   for (const probe::LineVerdict& v : verdicts) {
     if (v.name != "FSIN") {
       EXPECT_EQ(v.verdict, Verdict::kSame) << v.name;
@@ -100,6 +105,20 @@ TEST(Probe, ARecordingEditedInOneBitDiffersAtThatOperandOnly) {
   EXPECT_NE(report.find("1 of 77 lines differ: FSIN\n"), std::string::npos) << report;
 }
 
+// Without a scorer (the x87 verdict of a result file) a difference is its
+// bits alone: nothing is scored.
+TEST(Probe, WithoutAScorerADifferenceIsItsBitsAlone) {
+  probe::Recording r;
+  std::string error;
+  ASSERT_TRUE(probe::ParseRecording(Edited(probe::BuiltinRecordingText(), "FSIN", 3, FlipLastBit), r, error)) << error;
+  for (const probe::LineVerdict& v : probe::Compare(ProbeRun(), r)) {
+    if (v.name != "FSIN") continue;
+    EXPECT_EQ(v.verdict, Verdict::kDiffers);
+    EXPECT_EQ(v.obtained, "3ffd.f57743a2582f7f44 sw=0000");
+    EXPECT_FALSE(v.obtainedExtUlps || v.recordedExtUlps || v.largestObtainedExt || v.largestRecordedExt);
+  }
+}
+
 // Two operands edited: the first difference is the earlier one's, and the
 // largest errors are the larger of each operand's own, every differing
 // operand scored.
@@ -108,7 +127,7 @@ TEST(Probe, TwoEditedOperandsScoreTheFirstAndTheLargest) {
     probe::Recording r;
     std::string error;
     EXPECT_TRUE(probe::ParseRecording(text, r, error)) << error;
-    for (const probe::LineVerdict& v : probe::Compare(ProbeRun(), r)) {
+    for (const probe::LineVerdict& v : probe::Compare(ProbeRun(), r, probe::ScoreDifference)) {
       if (v.name == "FSIN") return v;
     }
     ADD_FAILURE() << "no FSIN line";
@@ -238,8 +257,8 @@ TEST(Probe, ExtendedValuesPrintAsHexFloatsAndRoundTripAsBits) {
     EXPECT_FALSE(probe::ParseBits(bad, b)) << bad;
 }
 
-TEST(Probe, QuickVerdictOfThisProcessorIsTheSameBits) {
-  const probe::QuickVerdict q = probe::QuickCheck();
+TEST(Probe, X87VerdictOfThisProcessorIsTheSameBits) {
+  const probe::X87Verdict q = probe::QuickCheck();
   EXPECT_EQ(q.verdict, "same bits");
   EXPECT_TRUE(q.lines.empty());
 }

@@ -12,7 +12,7 @@
 #include <limits>
 #include <string>
 
-#include "support/mpfr_oracle.h"
+#include "oracle/oracle.h"
 #include "support/x87_state.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <random>
 
+#include "oracle/oracle.h"
 #include "reference/reference.h"
-#include "support/mpfr_oracle.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <limits>
 #include <string>
 
+#include "oracle/oracle.h"
 #include "reference/constants.h"
-#include "support/mpfr_oracle.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,10 +36,26 @@ struct Outcome {
 
 inline int CodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status); }
 
+// The test's own stop signals at their default, whatever it was started
+// with: a background job of a non-interactive shell (a CI script) starts
+// with SIGINT and SIGQUIT ignored, and every program the tests start would
+// inherit that and keep it ignored. A test that wants one ignored sets it
+// around its own Spawn.
+inline const bool kStopSignalsAtDefault = [] {
+  for (const int signo : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) signal(signo, SIG_DFL);
+  return true;
+}();
+
+// The exit code a program that ended by `signo` raised again leaves: CodeOf's.
+inline int EndedBy(int signo) { return -signo; }
+
 // In a forked child: `program` with `args` in `dir`, or exit 120/121.
 [[noreturn]] inline void ExecInChild(const std::string& program, const fs::path& dir,
                                      const std::vector<std::string>& args) {
   if (chdir(dir.c_str()) != 0) _exit(120);
+  // Ctrl-\ ends a program with a core dump: none in the test's directories.
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
   std::vector<char*> argv;
   std::string binary = program;
   argv.push_back(binary.data());

@@ -195,6 +195,8 @@ class PtyRun {
     while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFSIGNALED(status)) {
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
       signal(WTERMSIG(status), SIG_DFL);
       kill(getpid(), WTERMSIG(status));
     }

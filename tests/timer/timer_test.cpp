@@ -9,9 +9,9 @@
 #include <ctime>
 #include <functional>
 
+#include "platform/halt.h"
 #include "platform/pc.h"
 #include "platform/real48.h"
-#include "platform/runtime.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "accuracy/report.h"
 #include "kestral/kestral.h"
-#include "support/mpfr_oracle.h"
+#include "oracle/oracle.h"
 
 namespace accuracy {
 

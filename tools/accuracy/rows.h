@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/mpfr_oracle.h"
+#include "oracle/oracle.h"
 
 namespace accuracy {
 

@@ -19,10 +19,14 @@ import sys
 import tempfile
 import unittest
 
+import numpy as np
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 DOC = os.path.join(HERE, "..", "..", "doc")
+GOLDEN = os.path.join(HERE, "..", "..", "tests", "driver", "testdata", "golden")
 sys.path.insert(0, HERE)
 import velkorin_compare as vc  # noqa: E402
+from velkorin_tools import result_file  # noqa: E402
 
 PROGRAM = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(HERE, "velkorin_compare.py")
 
@@ -38,22 +42,35 @@ ROWS = {
 }
 
 
+# The calibration loop timed again just before and after each library loop:
+# a little slower before, as fast after.
+BEFORE, AFTER = 1.05, 1.0
+
+
 def result(rows, version=2, estimate="min", unstable=(), **context):
     """A result file of the rows {label: (library, reference, calibration)},
     each a list of one sample per pass, with the report's figures formed as
-    velkorin forms them: each interval's estimate, the calibration's taken off."""
+    velkorin forms them (up to its 6-byte rounding): each interval's
+    estimate, the estimate of all of the row's calibration samples taken off
+    (in format 2 those of each pass and those just before and after its
+    library loop; in format 1 the row's calibration samples)."""
     est = min if estimate == "min" else (lambda v: sorted(v)[len(v) // 2])
     k = len(next(iter(rows.values()))[0])
     out = []
     for n, (label, (lib, ref, cal)) in enumerate(rows.items(), 1):
-        li, ri = est(lib) - est(cal), est(ref) - est(cal)
+        before, after = [c * BEFORE for c in cal], [c * AFTER for c in cal]
+        c = est(cal + before + after) if version == 2 and k > 1 else est(cal)
+        li, ri = est(lib) - c, est(ref) - c
 
         def samples(values):
             return list(values) if version == 1 else [{"seconds": v, "at": 10.0 * p} for p, v in enumerate(values)]
 
         row = {"row": n, "label": label, "library": li, "reference": ri, "ratio": ri / li if li else "INF",
-               "calibration": {"kind": "base", "seconds": est(cal), "samples": samples(cal)},
+               "calibration": {"kind": "base", "seconds": c, "samples": samples(cal)},
                "samples": {"library": samples(lib), "reference": samples(ref)}}
+        if version == 2:
+            row["calibration"]["before"] = samples(before) if k > 1 else []
+            row["calibration"]["after"] = samples(after) if k > 1 else []
         if version == 2:
             row["spread"] = None if k == 1 else 1.0
             row["stable"] = None if k == 1 else label not in unstable
@@ -90,9 +107,8 @@ def report(rows, eol="\r\n"):
 
 
 def run_of(doc, label="run"):
-    if isinstance(doc, str):
-        return vc.parse_report(doc, label, label)
-    return vc.parse_result(doc, json.dumps(doc, indent=2), label, label)
+    text = doc if isinstance(doc, str) else json.dumps(doc, indent=2)
+    return vc.Run(result_file.parse(text, label), label)
 
 
 def compare(base, other, alpha=0.05):
@@ -220,8 +236,10 @@ class NoiseTest(unittest.TestCase):
             cal = [s["seconds"] for s in row["calibration"]["samples"]]
             for s, c in zip(row["samples"]["library"], cal):
                 s["seconds"] = c + (s["seconds"] - c) * factor
-            # The report's figures as velkorin forms them: the least sample less the least calibration.
-            row["library"] = min(s["seconds"] for s in row["samples"]["library"]) - min(cal)
+            # The report's figures as velkorin forms them: the least sample
+            # less the least of all of the row's calibration samples.
+            every = cal + [s["seconds"] for s in row["calibration"].get("before", []) + row["calibration"].get("after", [])]
+            row["library"] = min(s["seconds"] for s in row["samples"]["library"]) - min(every)
             row["ratio"] = row["reference"] / row["library"]
         return vc.compare(self.base, run_of(doc), 0.05)
 
@@ -311,7 +329,7 @@ class ReadingTest(unittest.TestCase):
         ]
         for text, expected in cases:
             with self.subTest(text=text):
-                run = vc.parse_report(text, "f", "f")
+                run = result_file.parse_report(text, "f")
                 got = {r.label: (r.library.text, r.reference.text, r.ratio.text) for r in run.rows.values()}
                 self.assertEqual(got, expected)
 
@@ -353,9 +371,17 @@ class ReadingTest(unittest.TestCase):
         del short["rows"][1]["samples"]["library"][0]
         nolib = copy.deepcopy(good)
         del nolib["rows"][2]["library"]
+        # A run of passes has a verdict on every row; null is for one pass.
+        nullstable = copy.deepcopy(good)
+        nullstable["rows"][0]["stable"] = None
         cases = [
             ("notes.txt", "a note: nothing here\n", "line 1: expected a 12-character label and three numbers"),
-            ("empty.dat", "", "neither a result file nor a report: no line is a row line"),
+            ("empty.dat", "", "the file is empty: neither a result file nor a report"),
+            ("blank.dat", "\r\n \r\n", "the file is empty"),
+            ("norows.dat", "\r\n           KESTRAL   SYS  Ratio\r\n", "no line is a row line"),
+            ("list.json", "[1, 2]", "a JSON document, but not a velkorin result file"),
+            ("number.json", "5\n", "a JSON document, but not a velkorin result file"),
+            ("nullstable.json", json.dumps(nullstable, indent=2), '"stable" is neither true nor false'),
             ("dup.dat", report([("LN", 0.1, 0.2, 2.0), ("LN", 0.1, 0.2, 2.0)]), "line 4: row LN appears twice"),
             ("broken.json", '{\n  "format": "velkorin-result",\n  "rows": [,]\n}\n', "line 3: not valid JSON"),
             ("other.json", '{"format": "kestral-bench"}', "not a velkorin result file"),
@@ -424,10 +450,53 @@ class OutputTest(unittest.TestCase):
         self.assertEqual(len(records), 9)
         self.assertEqual((records[0]["row"], records[0]["figure"], records[0]["verdict"]), ("LN", "library", "slower"))
         self.assertAlmostEqual(float(records[0]["change"]), 2.0)
-        # The figures unrounded, for scripts: the least library sample less the least calibration.
+        # The figures unrounded, for scripts: the least library sample less
+        # the least of the calibration samples.
         self.assertEqual(float(records[0]["base_value"]), 0.1100 - 0.010)
         table = [line for line in vc.render_markdown([self.c], 0.05).splitlines() if line.startswith("| ")]
         self.assertEqual(len(table), 1 + 9)
+
+
+class TableTest(unittest.TestCase):
+    def test_columns_stay_apart(self):
+        # 0.00, INF and "no factor" side by side, in every column form.
+        base = report([("FMOD", 0.00, 0.04, 13.21), ("LDEXP", 0.01, 0.12, 12.00)])
+        other = report([("FMOD", 0.00, 0.05, 0.0), ("LDEXP", 0.01, 0.12, 12.00)]).replace("  0.00\r\n", "   INF\r\n")
+        lines = vc.render_table([compare(base, other)], 0.05, vc.Style(False)).splitlines()
+        head = next(line for line in lines if line.startswith("Row"))
+        rows = [line for line in lines if line.startswith(("FMOD", " " * 13))]
+        self.assertIn("    0.00       0.00  no factor", rows[0])
+        self.assertIn("   13.21        INF  no factor", rows[2])
+        # Every field ends where its heading does.
+        for name in ("BASE", "OTHER", "Change"):
+            end = head.index(name) + len(name)
+            self.assertTrue(all(line[end] == " " and line[end - 1] != " " for line in rows[:3]), (name, rows))
+
+    def test_test_line_only_where_something_is_tested(self):
+        for base, other, shown in ((DAT, DAT, False), (result(passes(ROWS, 3)), result(passes(ROWS, 3)), False),
+                                   (result(ROWS), result(ROWS), True)):
+            with self.subTest(shown=shown):
+                lines = vc.header_lines(compare(base, other), 0.05)
+                self.assertEqual(any(line.startswith("Test:") for line in lines), shown)
+                self.assertIn("KESTRAL is the library time, SYS the reference time", " ".join(lines))
+
+
+class GoldenTest(unittest.TestCase):
+    """The driver's golden result file of three passes: read, and its
+    interval built around its own figures."""
+
+    def test_golden_is_read_and_resampled_at_its_figures(self):
+        run = vc.load(os.path.join(GOLDEN, "result-repeat3.json"))
+        ln = run.rows["LN"]
+        self.assertEqual(ln.library.text, "0.4455")
+        identity = np.arange(run.repeat)
+        for key, _ in vc.FIGURES:
+            with self.subTest(key):
+                got = vc.resampled_figure(ln.samples, run.estimate, run.format_version, key, identity)
+                self.assertEqual(float(got), getattr(ln.source, key).number)
+        c = vc.compare(run, vc.load(os.path.join(GOLDEN, "result-repeat3.json")), 0.25)
+        lo, hi = c.rows[0].figures["library"].interval
+        self.assertTrue(lo <= 1 <= hi, (lo, hi))
 
 
 class ReadmeTest(unittest.TestCase):
@@ -481,7 +550,11 @@ class ProgramTest(unittest.TestCase):
             ((f["base"], f["same"], "--fail-slower=-1"), 2, "not a percentage"),
             ((f["base"], f["same"], "--format=html"), 2, "invalid choice"),
             ((f["base"], f["same"], "--frobnicate"), 2, "unrecognized arguments"),
-            ((f["base"], missing), 3, f"{missing}: cannot read it: No such file or directory"),
+            ((f["base"], f["same"] + "="), 2, "the label after '=' is empty"),
+            ((f["base"], "-", "-"), 2, "standard input (-) can be read only once"),
+            ((f["base"], f["same"], "--fail-slow=10"), 0, ""),  # a unique prefix
+            ((f["base"], f["same"], "--f=10"), 2, "ambiguous option"),
+            ((f["base"], missing), 3, f"velkorin-compare: {missing}: No such file or directory"),
             ((f["bad"], f["base"]), 3, f"{f['bad']}: line 4: expected"),
         ]
         for args, status, message in cases:
@@ -490,7 +563,43 @@ class ProgramTest(unittest.TestCase):
                 self.assertEqual(done.returncode, status, done.stderr)
                 self.assertIn(message, done.stderr)
                 if status == 2:
-                    self.assertIn("usage: velkorin-compare", done.stderr)
+                    # One line, then the pointer to --help.
+                    self.assertEqual(done.stderr.splitlines()[1:],
+                                     ["Try 'velkorin-compare --help' for more information."], done.stderr)
+
+    def test_help_version_and_standard_input(self):
+        done = self.run_program("--help")
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertIn("usage: velkorin-compare", done.stdout)
+        done = self.run_program("--vers")
+        self.assertEqual(done.returncode, 0)
+        self.assertRegex(done.stdout, r"^velkorin-compare [0-9]+\.[0-9]+\.[0-9]+\n$")
+        with open(self.files["slow"]) as f:
+            done = subprocess.run([PROGRAM, self.files["base"], "-=slow"], stdin=f, capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("Summary, slow against", done.stdout)
+
+    def test_interrupt_ends_by_the_signal(self):
+        # Stopped while it waits for standard input: no traceback, and the
+        # shell sees the signal. The child's SIGINT is at its default action
+        # as a shell's foreground job has it.
+        import signal
+        proc = subprocess.Popen([PROGRAM, self.files["base"], "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+        import time
+        time.sleep(1.0)  # let it start reading: no timing is asserted
+        proc.send_signal(signal.SIGINT)
+        out, err = proc.communicate(timeout=60)
+        self.assertEqual(proc.returncode, -signal.SIGINT, err)
+        self.assertNotIn(b"Traceback", err)
+        # Ignored on entry (a background job of a non-interactive shell), it stays ignored.
+        proc = subprocess.Popen([PROGRAM, self.files["base"], "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_IGN))
+        time.sleep(1.0)
+        proc.send_signal(signal.SIGINT)
+        with open(self.files["same"], "rb") as f:
+            out, err = proc.communicate(f.read(), timeout=60)
+        self.assertEqual(proc.returncode, 0, err)
 
     def test_colour_only_at_a_terminal(self):
         args = [self.files["base"], self.files["slow"]]
@@ -521,14 +630,18 @@ class ProgramTest(unittest.TestCase):
         # Alone in a directory and with no velkorin-chart on PATH, --chart is
         # an error that says what is missing, after the table.
         lone = os.path.join(self.tmp.name, "lone")
-        os.makedirs(lone, exist_ok=True)
-        program = shutil.copy(PROGRAM, os.path.join(lone, "velkorin-compare"))
+        os.makedirs(os.path.join(lone, "bin"), exist_ok=True)
+        # The program and its shared modules, as an install lays them out.
+        program = shutil.copy(PROGRAM, os.path.join(lone, "bin", "velkorin-compare"))
+        if not os.path.isdir(os.path.join(lone, "share")):
+            shutil.copytree(os.path.join(HERE, "..", "pylib", "velkorin_tools"),
+                            os.path.join(lone, "share", "velkorin", "pylib", "velkorin_tools"))
         env = dict(os.environ, PATH="/usr/bin:/bin")
         if shutil.which("velkorin-chart", path=env["PATH"]):
             self.skipTest("velkorin-chart is installed in /usr/bin")
         chart = os.path.join(self.tmp.name, "c.svg")
         done = self.run_program(self.files["base"], self.files["same"], f"--chart={chart}", env=env, program=program)
-        self.assertEqual(done.returncode, 3)
+        self.assertEqual(done.returncode, 4)
         self.assertIn("found neither beside velkorin-compare nor on PATH", done.stderr)
         self.assertIn("Summary,", done.stdout)
         self.assertFalse(os.path.exists(chart))

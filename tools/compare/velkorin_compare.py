@@ -21,25 +21,40 @@ import io
 import json
 import math
 import os
-import re
 import shutil
 import subprocess
 import sys
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from typing import Optional
 
-import numpy as np
-from scipy import stats
+
+def _add_pylib():
+    """The shared modules: beside an installed (or built) program under
+    ../share/velkorin/pylib, else in the source tree."""
+    here = os.path.dirname(os.path.realpath(__file__))
+    for d in (os.path.join(here, "..", "share", "velkorin", "pylib"), os.path.join(here, "..", "pylib")):
+        if os.path.isdir(os.path.join(d, "velkorin_tools")):
+            sys.path.insert(0, os.path.normpath(d))
+            return
+    sys.stderr.write(f"velkorin-compare: its modules (velkorin_tools) are in neither "
+                     f"{os.path.normpath(os.path.join(here, '..', 'share', 'velkorin', 'pylib'))} nor "
+                     f"{os.path.normpath(os.path.join(here, '..', 'pylib'))}\n")
+    sys.exit(1)
+
+
+_add_pylib()
+from velkorin_tools import cli, figure_rule, result_file  # noqa: E402
+from velkorin_tools.result_file import InputError  # noqa: E402,F401
+
+import numpy as np  # noqa: E402
+from scipy import stats  # noqa: E402
 
 PROGRAM = "velkorin-compare"
 FORMAT_VERSION = 1
 
-# The three figures of a row: the key in the JSON, the column name in the
-# report's header.
+# The three figures of a row: the key in CSV and JSON, the column name in the
+# report's header (KESTRAL the library time, SYS the reference time).
 FIGURES = (("library", "KESTRAL"), ("reference", "SYS"), ("ratio", "ratio"))
-
-# velkorin's default stability limit; a result file of format 1 carries none.
-DEFAULT_UNSTABLE_LIMIT = 1.10
 
 # The bootstrap resamples each file's passes this many times, from a fixed
 # seed: the same files give the same interval on every run.
@@ -48,45 +63,62 @@ BOOTSTRAP_SEED = 25
 
 FASTER, SLOWER, UNCHANGED = "faster", "slower", "no significant change"
 TOO_FEW, ONE_SAMPLE, NO_TEST = "too few passes", "one sample", "no test"
+TESTED = (FASTER, SLOWER, UNCHANGED)
 
 
-class InputError(Exception):
-    """A file that is not a result file or a report: exit status 3."""
+class UsageError(Exception):
+    """A command line that names no usable file: exit status 2."""
 
-    def __init__(self, path, message):
-        super().__init__(f"{path}: {message}")
+
+def number_text(v):
+    if math.isnan(v):
+        return "NAN"
+    if math.isinf(v):
+        return "INF" if v > 0 else "-INF"
+    return f"{v:.4g}"
+
+
+def value_text(v):
+    """A figure as the table shows it: the report's own text, or 4 digits."""
+    return v.text if v.text is not None else number_text(v.number)
 
 
 @dataclass
 class Value:
-    """One figure of a report: its number (None for INF, -INF, NAN) and its text."""
+    """One figure as compared: its number (None for INF, -INF, NAN) and its text."""
     number: Optional[float]
     text: str
 
+    @staticmethod
+    def of(v):
+        n = v.number if v.number is not None and math.isfinite(v.number) else None
+        return Value(n, value_text(v))
 
-@dataclass
+
 class Row:
-    label: str
-    library: Value
-    reference: Value
-    ratio: Value
-    # Per-pass seconds, as the timer gave them, for K >= 2; None otherwise.
-    samples: Optional[dict] = None
-    unstable: Optional[bool] = None  # None: the file has no verdict
+    """A row of a file as compared: its figures, its samples (K >= 2) and verdict."""
+
+    def __init__(self, row, repeat):
+        self.source = row
+        self.label = row.label
+        self.library, self.reference, self.ratio = (Value.of(getattr(row, f)) for f, _ in FIGURES)
+        self.samples = row.samples if row.samples is not None and repeat and repeat >= 2 else None
+        self.unstable = row.unstable()
 
 
-@dataclass
 class Run:
-    path: str
-    label: str
-    kind: str  # "result" or "report"
-    format_version: Optional[int] = None
-    trials: Optional[int] = None
-    coprocessor: Optional[str] = None
-    clock: Optional[str] = None
-    repeat: Optional[int] = None
-    estimate: Optional[str] = None
-    rows: dict = field(default_factory=dict)
+    """A file named on the command line, with its label."""
+
+    def __init__(self, run, label):
+        self.file = run
+        self.path = run.path
+        self.label = label
+        self.kind = run.kind
+        self.format_version = run.format_version
+        self.trials, self.coprocessor, self.clock = run.trials, run.coprocessor, run.clock
+        self.repeat = run.repeat
+        self.estimate = run.estimate if run.kind == "result" else None
+        self.rows = {label: Row(r, run.repeat) for label, r in run.rows.items()}
 
     def samples_word(self):
         """Format 2 samples are passes over the whole run; format 1's were repeats of one row."""
@@ -100,165 +132,16 @@ class Run:
                 f"{k}, clock {self.clock}, estimate {self.estimate}")
 
 
-def number_text(v):
-    if math.isnan(v):
-        return "NAN"
-    if math.isinf(v):
-        return "INF" if v > 0 else "-INF"
-    return f"{v:.4g}"
-
-
 # ---------------------------------------------------------------- reading
 
-# A report's number field: fixed-point with two decimals, or a word for a
-# non-finite value. Fields are right-aligned in six characters and a wider
-# number runs into its neighbour without a blank, so a field ends two digits
-# after its point.
-REPORT_FIELD = re.compile(r" *(-INF|INF|NAN|-?[0-9]+\.[0-9]{2})")
-LABEL_WIDTH = 12
-
-
-def split_fields(tail):
-    """The number fields of a row line after its label, or None if the tail is not such a list."""
-    fields, pos = [], 0
-    while tail[pos:].strip():
-        m = REPORT_FIELD.match(tail, pos)
-        if not m:
-            return None
-        text = m.group(1)
-        fields.append(Value(None if text in ("INF", "-INF", "NAN") else float(text), text))
-        pos = m.end()
-    return fields
-
-
-def parse_report(text, path, label):
-    """A report: any lines, of which the row lines (a label of up to eleven
-    characters and a colon in the first twelve, then three numbers) are read."""
-    run = Run(path, label, "report")
-    for n, line in enumerate(text.split("\n"), 1):
-        line = line.removesuffix("\r")
-        colon = line.find(":")
-        if len(line) <= LABEL_WIDTH or colon < 0 or colon >= LABEL_WIDTH:
-            continue
-        fields = split_fields(line[LABEL_WIDTH:])
-        if fields is None or len(fields) != 3:
-            raise InputError(path, f"line {n}: expected a 12-character label and three numbers with two decimals")
-        name = line[:colon]
-        if name in run.rows:
-            raise InputError(path, f"line {n}: row {name} appears twice")
-        run.rows[name] = Row(name, *fields)
-    if not run.rows:
-        raise InputError(path, "neither a result file nor a report: no line is a row line "
-                               "(a 12-character label and three numbers)")
-    return run
-
-
-def line_of(text, pattern):
-    """The line number of the first match of a pattern, for a message; None if none."""
-    m = re.search(pattern, text)
-    return text.count("\n", 0, m.start()) + 1 if m else None
-
-
-def parse_result(doc, text, path, label):
-    """A result file of format 1 or 2 (velkorin --json=FILE)."""
-    def fail(where, message, row_label=None):
-        line = line_of(text, r'"label"\s*:\s*' + re.escape(json.dumps(row_label))) if row_label else None
-        raise InputError(path, (f"line {line} " if line else "") + f"({where}): {message}")
-
-    if not isinstance(doc, dict) or doc.get("format") != "velkorin-result":
-        raise InputError(path, 'line 1: a JSON document, but not a velkorin result file '
-                               '("format" is not "velkorin-result")')
-    version = doc.get("format_version")
-    if version not in (1, 2) or isinstance(version, bool):
-        raise InputError(path, f"result format version {json.dumps(version)} is not known (only 1 and 2 are)")
-    context = doc.get("context")
-    if not isinstance(context, dict):
-        fail("the document", 'no "context"')
-    repeat = context.get("repeat")
-    if not isinstance(repeat, int) or isinstance(repeat, bool) or repeat < 1:
-        fail("context", '"repeat" is not a positive whole number')
-    estimate = context.get("estimate", "min") if version == 2 else "min"
-    if estimate not in ("min", "median"):
-        fail("context", '"estimate" is neither "min" nor "median"')
-    run = Run(path, label, "result", version, context.get("trials"), context.get("coprocessor"),
-              context.get("clock"), repeat, estimate)
-    rows = doc.get("rows")
-    if not isinstance(rows, list) or not rows:
-        fail("the document", '"rows" is not a list of rows')
-
-    for i, row in enumerate(rows, 1):
-        if not isinstance(row, dict) or not isinstance(row.get("label"), str):
-            fail(f"row {i}", 'no "label"')
-        name = row["label"]
-        where = f"row {i}, {name}"
-        if name in run.rows:
-            fail(where, "the row appears twice", name)
-        figures = []
-        for key in ("library", "reference", "ratio"):
-            v = row.get(key)
-            if isinstance(v, (int, float)) and not isinstance(v, bool):
-                figures.append(Value(float(v), number_text(float(v))))
-            elif key == "ratio" and v in ("INF", "-INF", "NAN"):
-                figures.append(Value(None, v))
-            else:
-                fail(where, f'"{key}" is not a number' + (' nor INF, -INF or NAN' if key == "ratio" else ""), name)
-
-        def seconds(holder, key, what):
-            values = holder.get(key) if isinstance(holder, dict) else None
-            if not isinstance(values, list):
-                fail(where, f"no list of {what} samples", name)
-            out = []
-            for s in values:
-                x = s if version == 1 else (s.get("seconds") if isinstance(s, dict) else None)
-                if not isinstance(x, (int, float)) or isinstance(x, bool):
-                    fail(where, f"a {what} sample is not " + ("a number" if version == 1 else
-                                                             '{"seconds": S, "at": T}'), name)
-                out.append(float(x))
-            if len(out) != repeat:
-                fail(where, f"{len(out)} {what} samples; the run's repeat is {repeat}", name)
-            return out
-
-        samples = row.get("samples")
-        lib = seconds(samples, "library", "library")
-        ref = seconds(samples, "reference", "reference")
-        cal = seconds(row.get("calibration"), "samples", "calibration")
-        out = Row(name, *figures)
-        if repeat >= 2:
-            out.samples = {"library": lib, "reference": ref, "calibration": cal}
-            if version == 2:
-                stable = row.get("stable")
-                if not isinstance(stable, bool):
-                    fail(where, '"stable" is neither true nor false', name)
-                out.unstable = not stable
-            else:
-                ratios = [(r - c) / (l - c) if l != c else math.inf for l, r, c in zip(lib, ref, cal)]
-                if all(math.isfinite(r) and r > 0 for r in ratios):
-                    out.unstable = max(ratios) / min(ratios) > DEFAULT_UNSTABLE_LIMIT
-                else:
-                    out.unstable = True
-        run.rows[name] = out
-    return run
-
-
 def load(arg):
-    """A file named on the command line, FILE or FILE=LABEL."""
+    """A file named on the command line, FILE or FILE=LABEL (`-`: standard input)."""
     path, eq, label = arg.partition("=")
-    if not eq:
-        label = path
-    try:
-        with open(path, "rb") as f:
-            data = f.read()
-    except OSError as e:
-        raise InputError(path, f"cannot read it: {e.strerror}") from None
-    text = data.decode("utf-8-sig", errors="replace")
-    if text.lstrip().startswith("{"):
-        try:
-            doc = json.loads(text)
-        except json.JSONDecodeError as e:
-            raise InputError(path, f"line {e.lineno}: not valid JSON: {e.msg}") from None
-        return parse_result(doc, text, path, label)
-    return parse_report(text, path, label)
-
+    if eq and not label:
+        raise UsageError(f"{arg}: the label after '=' is empty")
+    if not path:
+        raise UsageError(f"{arg}: no file before '='")
+    return Run(result_file.read(path), label if eq else path)
 
 # ---------------------------------------------------------------- statistics
 
@@ -276,15 +159,12 @@ def passes_needed(alpha):
     return k
 
 
-def estimator(name):
-    return np.min if name == "min" else np.median
-
-
 def per_pass(samples, figure):
-    """A row's per-pass values of one figure: the times less their pass's
-    calibration, and their quotient."""
-    lib = np.array(samples["library"]) - np.array(samples["calibration"])
-    ref = np.array(samples["reference"]) - np.array(samples["calibration"])
+    """A row's per-pass values of one figure, as the verdict takes them: the
+    times less their pass's calibration sample, and their quotient."""
+    cal = np.array(samples.calibration)
+    lib = np.array(samples.library) - cal
+    ref = np.array(samples.reference) - cal
     if figure == "library":
         return lib
     if figure == "reference":
@@ -293,37 +173,40 @@ def per_pass(samples, figure):
         return ref / lib
 
 
-def resampled_figure(samples, estimate, figure, idx):
-    """The figure as the report forms it (each interval's estimate, the
-    calibration's taken off) from the passes idx (any leading batch axes)."""
-    est = estimator(estimate)
-    cal = est(np.asarray(samples["calibration"])[idx], axis=-1)
-    lib = est(np.asarray(samples["library"])[idx], axis=-1) - cal
-    ref = est(np.asarray(samples["reference"])[idx], axis=-1) - cal
-    if figure == "library":
-        return lib
-    if figure == "reference":
-        return ref
-    return ref / lib
+ARRAYS = None
+
+
+def resampled_figure(samples, estimate, format_version, figure, idx):
+    """The figure as the report forms it (figure_rule: the estimate of every
+    calibration sample of the row taken off, in the program's 6-byte and
+    extended arithmetic) from the passes idx, any leading axes resamples.
+    At idx = 0 .. K-1 it is the file's own figure."""
+    global ARRAYS
+    if ARRAYS is None:
+        ARRAYS = figure_rule.ArrayArithmetic()
+    groups = samples.calibration_groups(format_version, idx)
+    lib, ref = np.asarray(samples.library)[idx], np.asarray(samples.reference)[idx]
+    _, lib, ref, ratio = figure_rule.form(groups, lib, ref, estimate, ARRAYS)
+    return ARRAYS.number({"library": lib, "reference": ref, "ratio": ratio}[figure])
 
 
 def bootstrap_interval(base, other, figure, level):
     """A percentile bootstrap interval of the change OTHER / BASE: each file's
     passes resampled with replacement, the report's figure formed again from
-    each resample. base and other are (samples, estimate). None where a
-    resample gives no factor: the resampled figures themselves, not only
-    their quotient, must be positive, as two negative times make a positive
-    quotient that means nothing."""
-    (b, b_est), (o, o_est) = base, other
+    each resample. base and other are (samples, estimate, format version).
+    None where a resample gives no factor: the resampled figures themselves,
+    not only their quotient, must be positive, as two negative times make a
+    positive quotient that means nothing."""
+    (b, b_est, b_version), (o, o_est, o_version) = base, other
 
     def change(ib, io, axis=-1):
         with np.errstate(all="ignore"):
-            vb = resampled_figure(b, b_est, figure, ib.astype(int))
-            vo = resampled_figure(o, o_est, figure, io.astype(int))
+            vb = resampled_figure(b, b_est, b_version, figure, ib.astype(int))
+            vo = resampled_figure(o, o_est, o_version, figure, io.astype(int))
             ok = np.isfinite(vb) & (vb > 0) & np.isfinite(vo) & (vo > 0)
             return np.where(ok, vo / np.where(ok, vb, 1), np.nan)
 
-    m, n = len(b["library"]), len(o["library"])
+    m, n = len(b.library), len(o.library)
     with np.errstate(all="ignore"):
         res = stats.bootstrap((np.arange(m), np.arange(n)), change, vectorized=True, paired=False,
                               n_resamples=BOOTSTRAP_RESAMPLES, confidence_level=level, method="percentile",
@@ -384,7 +267,7 @@ def compare_figure(figure, b_row, o_row, base, other, alpha):
     change, no_factor = factor(figure, bv, ov)
     if b_row.samples is None or o_row.samples is None:
         return Figure(bv, ov, change, no_factor, ONE_SAMPLE)
-    m, n = len(b_row.samples["library"]), len(o_row.samples["library"])
+    m, n = len(b_row.samples.library), len(o_row.samples.library)
     if smallest_p(m, n) > alpha:
         return Figure(bv, ov, change, no_factor, TOO_FEW, passes_needed=passes_needed(alpha),
                       note=f"{m} and {n} {base.samples_word()} give p >= {smallest_p(m, n):.3g} at best")
@@ -403,8 +286,8 @@ def compare_figure(figure, b_row, o_row, base, other, alpha):
     verdict = UNCHANGED if p > alpha or direction == 0 else (larger if direction > 0 else smaller)
     interval = None
     if change is not None:
-        interval = bootstrap_interval((b_row.samples, base.estimate), (o_row.samples, other.estimate), figure,
-                                      1 - alpha)
+        interval = bootstrap_interval((b_row.samples, base.estimate, base.format_version),
+                                      (o_row.samples, other.estimate, other.format_version), figure, 1 - alpha)
     return Figure(bv, ov, change, no_factor, verdict, p, interval)
 
 
@@ -510,8 +393,14 @@ def unstable_text(row):
     return "unstable in " + " and ".join(where) if where else ""
 
 
+def tested(c):
+    """Whether any figure of the comparison got the U test."""
+    return any(f.verdict in TESTED for r in c.rows for f in r.figures.values())
+
+
 def header_lines(c, alpha):
     level = round(100 * (1 - alpha), 6)
+
     def named(run):
         return run.describe() if run.label == run.path else f"{run.label} ({run.describe()})"
 
@@ -521,10 +410,13 @@ def header_lines(c, alpha):
         lines.append("Only in BASE, not compared: " + ", ".join(c.only_in_base))
     if c.only_in_other:
         lines.append("Only in OTHER, not compared: " + ", ".join(c.only_in_other))
-    lines.append("Change: OTHER / BASE; a time below 1× is faster, a ratio (SYS / KESTRAL) above 1× is the "
-                 "library faster against the reference.")
-    lines.append(f"Test: two-sided Mann-Whitney U over the per-pass figures at alpha {alpha:g}; interval: "
-                 f"{level:g}% percentile bootstrap over the passes.")
+    lines.append("Figures: KESTRAL is the library time, SYS the reference time (library and reference in CSV "
+                 "and JSON), in seconds; ratio is SYS / KESTRAL.")
+    lines.append("Change: OTHER / BASE; a time below 1× is faster, a ratio above 1× is the library faster "
+                 "against the reference.")
+    if tested(c):
+        lines.append(f"Test: two-sided Mann-Whitney U over the per-pass figures at alpha {alpha:g}; interval: "
+                     f"{level:g}% percentile bootstrap over the passes.")
     return lines
 
 
@@ -554,6 +446,16 @@ class Style:
         return self.paint(text, code) if code else text
 
 
+# The table's columns: name, width, alignment. Two blanks part every pair,
+# so that no field runs into the next ("0.00" and "no factor").
+TABLE_COLUMNS = (("Row", 11, "<"), ("Figure", 7, "<"), ("BASE", 9, ">"), ("OTHER", 9, ">"),
+                 ("Change", 9, ">"), ("Interval", 15, "<"), ("p", 7, ">"), ("Verdict", 0, "<"))
+
+
+def table_line(cells):
+    return "  ".join(f"{cell:{align}{width}}" for cell, (_, width, align) in zip(cells, TABLE_COLUMNS)).rstrip()
+
+
 def render_table(comparisons, alpha, style):
     out = []
     for c in comparisons:
@@ -561,19 +463,17 @@ def render_table(comparisons, alpha, style):
             out.append("")
         out += [style.paint(line, "1") if i < 2 else line for i, line in enumerate(header_lines(c, alpha))]
         out.append("")
-        head = (f"{'Row':<12} {'Figure':<8}{'BASE':>10}{'OTHER':>10}{'Change':>9}  {'Interval':<16}"
-                f"{'p':>7}  Verdict")
-        out.append(style.paint(head, "1"))
+        out.append(style.paint(table_line([name for name, _, _ in TABLE_COLUMNS]), "1"))
         for r in c.rows:
             for i, (key, name) in enumerate(FIGURES):
                 f = r.figures[key]
+                line = table_line([r.label if i == 0 else "", name, f.base.text, f.other.text, change_text(f),
+                                   interval_text(f.interval), p_text(f.p), "\0"])
                 verdict = style.verdict(f, verdict_text(f))
                 note = unstable_text(r) if key == "ratio" else ""
                 if note:
                     verdict += "; " + style.paint(note, "33")
-                out.append(f"{r.label if i == 0 else '':<12} {name:<8}{f.base.text:>10}{f.other.text:>10}"
-                           f"{change_text(f):>9}  {interval_text(f.interval):<16}{p_text(f.p):>7}  "
-                           f"{verdict}".rstrip())
+                out.append(line.replace("\0", verdict))
         out.append("")
         out.append(summary_text(c))
     return "\n".join(out) + "\n"
@@ -702,13 +602,15 @@ def percent_value(text):
 
 
 def parser():
-    ap = argparse.ArgumentParser(
-        prog=PROGRAM, formatter_class=argparse.RawDescriptionHelpFormatter,
+    ap = cli.ArgumentParser(
+        PROGRAM, formatter_class=argparse.RawDescriptionHelpFormatter,
         description="Compares each OTHER velkorin run with BASE, row by row: the times, the ratio and their "
                     "change OTHER / BASE, with a Mann-Whitney U test where both files hold per-pass samples.",
-        epilog="A file is a result file of velkorin --json=FILE (format 1 or 2) or a report (VELKORIN.DAT);\n"
-               "=LABEL names it in the output. Exit status: 0; 1 when --fail-slower finds a row; 2 on a\n"
-               "usage error; 3 when a file cannot be read or the chart written.")
+        epilog="A file is a result file of velkorin --json=FILE (format 1 or 2) or a report (VELKORIN.DAT),\n"
+               "- for standard input; =LABEL names it in the output. The table's KESTRAL and SYS are the\n"
+               "library and reference times of CSV and JSON. Exit status: 0; 1 when --fail-slower finds a\n"
+               "row; 2 on a usage error; 3 when a file cannot be read or is not a result file or a report;\n"
+               "4 when the output or the chart cannot be written.")
     ap.add_argument("files", nargs="+", metavar="FILE[=LABEL]", help="BASE, then one or more OTHER files")
     ap.add_argument("--alpha", type=alpha_value, default=0.05, metavar="A",
                     help="the test's significance level (default 0.05); the interval's level is 1 - A")
@@ -724,13 +626,28 @@ def colour_wanted(stream):
     return stream.isatty() and not os.environ.get("NO_COLOR")
 
 
+def render(comparisons, args):
+    doc = document(comparisons, args.alpha)
+    if args.format == "json":
+        return doc, json.dumps(doc, indent=2, ensure_ascii=False) + "\n"
+    if args.format == "csv":
+        return doc, render_csv(comparisons)
+    if args.format == "markdown":
+        return doc, render_markdown(comparisons, args.alpha)
+    return doc, render_table(comparisons, args.alpha, Style(colour_wanted(sys.stdout)))
+
+
 def main(argv=None):
     ap = parser()
     args = ap.parse_args(argv)
     if len(args.files) < 2:
-        ap.error("give BASE and at least one OTHER file")
+        ap.usage_error("give BASE and at least one OTHER file")
+    if sum(1 for a in args.files if a.partition("=")[0] == "-") > 1:
+        ap.usage_error("standard input (-) can be read only once")
     try:
         runs = [load(a) for a in args.files]
+    except UsageError as e:
+        ap.usage_error(str(e))
     except InputError as e:
         print(f"{PROGRAM}: {e}", file=sys.stderr)
         return 3
@@ -738,15 +655,7 @@ def main(argv=None):
     for c in comparisons:
         if not c.rows:
             print(f"{PROGRAM}: {c.other.path} and {c.base.path} have no row in common", file=sys.stderr)
-    doc = document(comparisons, args.alpha)
-    if args.format == "json":
-        text = json.dumps(doc, indent=2, ensure_ascii=False) + "\n"
-    elif args.format == "csv":
-        text = render_csv(comparisons)
-    elif args.format == "markdown":
-        text = render_markdown(comparisons, args.alpha)
-    else:
-        text = render_table(comparisons, args.alpha, Style(colour_wanted(sys.stdout)))
+    doc, text = render(comparisons, args)
     try:
         sys.stdout.write(text)
         sys.stdout.flush()
@@ -754,15 +663,15 @@ def main(argv=None):
         # A reader that stopped early (| head): said, not a traceback.
         sys.stderr.write(f"{PROGRAM}: cannot write the standard output: the reader went away\n")
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
-        return 3
+        return 4
     except OSError as e:
         print(f"{PROGRAM}: cannot write the standard output: {e.strerror}", file=sys.stderr)
-        return 3
+        return 4
     if args.chart:
         error = draw_chart(doc, args.chart)
         if error:
             print(f"{PROGRAM}: {args.chart}: {error}", file=sys.stderr)
-            return 3
+            return 4
     if args.fail_slower is not None:
         failing = [(c, r) for c in comparisons for r in slower_rows(c, args.fail_slower)]
         for c, r in failing:
@@ -775,7 +684,4 @@ def main(argv=None):
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except KeyboardInterrupt:
-        sys.exit(130)
+    cli.run_main(main)

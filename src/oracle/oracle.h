@@ -1,8 +1,10 @@
-// The MPFR oracle of the library's accuracy tests.
+// The MPFR oracle: exact values and the ulp error against them, for the
+// library's accuracy tests, kestral-accuracy and kestral-probe's scoring.
 //
 // Values are evaluated at 256 bits, far beyond the 64-bit significand of the
 // results under test, and errors are measured in units in the last place of
-// the exact value, either as a double (53 bits) or as an extended (64 bits).
+// the exact value, either as a double (53 bits) or as an extended (64 bits),
+// subnormal spacing included.
 #pragma once
 
 #include <mpfr.h>
@@ -36,6 +38,10 @@ class Exact {
 // non-zero, or any NaN or infinity that `want` is not: +infinity.
 double UlpErrorDouble(double got, const Exact& want);
 double UlpErrorExtended(long double got, const Exact& want);
+// The same for a result already held exactly (set from its bits in integer
+// arithmetic, say, where the x87 that would carry a long double may differ).
+double UlpErrorDouble(const Exact& got, const Exact& want);
+double UlpErrorExtended(const Exact& got, const Exact& want);
 
 // The functions the library computes, exactly.
 Exact Ln(double x);

@@ -1,4 +1,5 @@
-#include "support/mpfr_oracle.h"
+// The MPFR oracle.
+#include "oracle/oracle.h"
 
 #include <cmath>
 #include <limits>
@@ -29,20 +30,19 @@ namespace {
 
 // |got - want| / 2^(e - p) where 2^e <= |want| < 2^(e+1), e clamped below at
 // the format's least normal exponent so that subnormal spacing counts.
-double UlpError(long double got, const Exact& want, int precision, int min_exp) {
-  if (mpfr_nan_p(want.get())) return std::isnan(got) ? 0.0 : std::numeric_limits<double>::infinity();
+double UlpError(mpfr_srcptr got, const Exact& want, int precision, int min_exp) {
+  if (mpfr_nan_p(want.get())) return mpfr_nan_p(got) ? 0.0 : std::numeric_limits<double>::infinity();
   if (mpfr_inf_p(want.get())) {
-    bool same = std::isinf(got) && (got < 0) == (mpfr_sgn(want.get()) < 0);
+    bool same = mpfr_inf_p(got) && (mpfr_sgn(got) < 0) == (mpfr_sgn(want.get()) < 0);
     return same ? 0.0 : std::numeric_limits<double>::infinity();
   }
-  if (!std::isfinite(got)) return std::numeric_limits<double>::infinity();
-  if (mpfr_zero_p(want.get())) return got == 0 ? 0.0 : std::numeric_limits<double>::infinity();
+  if (!mpfr_number_p(got)) return std::numeric_limits<double>::infinity();
+  if (mpfr_zero_p(want.get())) return mpfr_zero_p(got) ? 0.0 : std::numeric_limits<double>::infinity();
   long e = mpfr_get_exp(want.get()) - 1;  // MPFR's exponent: 0.5 <= m < 1
   if (e < min_exp) e = min_exp;
   mpfr_t diff;
   mpfr_init2(diff, kPrecision + 64);
-  mpfr_set_ld(diff, got, MPFR_RNDN);
-  mpfr_sub(diff, diff, want.get(), MPFR_RNDN);
+  mpfr_sub(diff, got, want.get(), MPFR_RNDN);
   mpfr_abs(diff, diff, MPFR_RNDN);
   mpfr_mul_2si(diff, diff, precision - 1 - e, MPFR_RNDN);
   double r = mpfr_get_d(diff, MPFR_RNDU);
@@ -60,8 +60,11 @@ Exact Apply(Fn1 f, double x) {
 
 }  // namespace
 
-double UlpErrorDouble(double got, const Exact& want) { return UlpError(got, want, 53, -1022); }
-double UlpErrorExtended(long double got, const Exact& want) { return UlpError(got, want, 64, -16382); }
+double UlpErrorDouble(const Exact& got, const Exact& want) { return UlpError(got.get(), want, 53, -1022); }
+double UlpErrorExtended(const Exact& got, const Exact& want) { return UlpError(got.get(), want, 64, -16382); }
+// A double or an extended is exact at 256 bits.
+double UlpErrorDouble(double got, const Exact& want) { return UlpErrorDouble(Exact(got), want); }
+double UlpErrorExtended(long double got, const Exact& want) { return UlpErrorExtended(Exact(got), want); }
 
 Exact Ln(double x) { return Apply(mpfr_log, x); }
 Exact Log10(double x) { return Apply(mpfr_log10, x); }
