@@ -150,7 +150,7 @@ foreach(tool IN LISTS TOOLS)
 endforeach()
 # The Python tools' shared package, beside velkorin-compare.
 if("velkorin-compare" IN_LIST TOOLS)
-  foreach(module IN ITEMS __init__ _version cli figure_rule result_file)
+  foreach(module IN ITEMS __init__ _version cli figure_rule outfile result_file)
     list(APPEND want_velkorin-tools usr/share/velkorin/pylib/velkorin_tools/${module}.py)
   endforeach()
 endif()

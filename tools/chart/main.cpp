@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "changes.h"
+#include "outfile/outfile.h"
 #include "report.h"
 #include "result_json.h"
 
@@ -179,15 +180,10 @@ int main(int argc, char** argv) {
     if (reports.empty()) UsageError("give one or more reports, or --changes");
     svg = chart::RenderSvg(reports);
   }
+  // "-" is the standard output, reported as without -o.
   if (out_path && std::string(out_path) != "-") {
-    std::ofstream out(out_path, std::ios::binary);
-    if (!out) {
-      std::fprintf(stderr, "velkorin-chart: %s: %s\n", out_path, std::strerror(errno));
-      return kOutputError;
-    }
-    out << svg;
-    if (!out.flush()) {
-      std::fprintf(stderr, "velkorin-chart: %s: %s\n", out_path, std::strerror(errno));
+    if (const outfile::Failure failure = outfile::Write(out_path, svg)) {
+      std::fprintf(stderr, "velkorin-chart: %s: %s\n", out_path, outfile::Reason(failure.error).c_str());
       return kOutputError;
     }
   } else {
