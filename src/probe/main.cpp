@@ -37,8 +37,8 @@ const char kUsage[] =
     "  --quick         the instructions and behaviours only, not the function-paths\n"
     "  --help          print this and exit\n"
     "  --version       print the version and exit\n"
-    "Exit status: 0 all lines agree, 1 a line differs, 2 usage error or bad recording,\n"
-    "4 an output file could not be written.\n";
+    "Exit status: 0 all lines agree, 1 a line differs, 2 usage error or bad\n"
+    "recording, 4 an output file could not be written.\n";
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "kestral-probe: %s\n%s", message.c_str(), "Try 'kestral-probe --help'.\n");
