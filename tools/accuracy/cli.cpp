@@ -223,9 +223,13 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case kOnly: line.table.only = Split(optarg); break;
       case kNoHard: line.table.hard_regions = false; break;
-      case kCsv: line.csv = optarg; break;
+      case kCsv:
+        if (!*optarg) return Refused("--csv: the file's name is empty");
+        line.csv = optarg;
+        break;
       case kSvg:
         if (!*optarg) return Refused("--svg: the directory's name is empty");
+        if (!std::strcmp(optarg, "-")) return Refused("--svg takes a directory, not the standard output (-)");
         line.svg_dir = optarg;
         break;
       case kMaxUlp:
