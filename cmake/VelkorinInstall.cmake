@@ -18,7 +18,7 @@ if(VELKORIN_IS_TOP_LEVEL AND CMAKE_LIBRARY_ARCHITECTURE AND NOT DEFINED CACHE{CM
 endif()
 include(GNUInstallDirs)
 
-set(VELKORIN_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/velkorin)
+set(VELKORIN_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/velkorin-doc)
 
 if(VELKORIN_INSTALL)
   set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME velkorin_runtime)
@@ -76,19 +76,32 @@ endfunction()
 # velkorin_install_manual(FILE [COMPONENT component]): installs the manual
 # page FILE (doc/name.1, relative to the calling directory or absolute)
 # compressed, as Debian wants it: share/man/man1/name.1.gz. Without COMPONENT
-# the page goes with the programs (velkorin_runtime).
+# the page goes with the programs (velkorin_runtime). Where the install runs
+# with SOURCE_DATE_EPOCH set (a package build), the date of the page's .TH
+# line is that day's, as the package's other dates are; otherwise the page
+# is installed as it is.
 function(velkorin_install_manual file)
   cmake_parse_arguments(ARG "" "COMPONENT" "" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "velkorin_install_manual: unexpected arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
+  get_filename_component(file "${file}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   get_filename_component(name "${file}" NAME)
   if(NOT name MATCHES "\\.([1-9])[a-z]*$")
     message(FATAL_ERROR "velkorin_install_manual: ${file} is not named as a manual page (name.1 ...)")
   endif()
+  set(section ${CMAKE_MATCH_1})
   set(component "")
   if(ARG_COMPONENT)
     set(component COMPONENT ${ARG_COMPONENT})
   endif()
-  velkorin_install_compressed(${file} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${CMAKE_MATCH_1} ${component})
+  set(dated ${PROJECT_BINARY_DIR}/manual/${name})
+  install(CODE "
+    file(READ \"${file}\" page)
+    if(DEFINED ENV{SOURCE_DATE_EPOCH})
+      string(TIMESTAMP day \"%Y-%m-%d\" UTC)
+      string(REGEX REPLACE \"^(\\\\.TH +[^ ]+ +[^ ]+ +)[0-9-]+\" \"\\\\1\${day}\" page \"\${page}\")
+    endif()
+    file(WRITE \"${dated}\" \"\${page}\")" ${component})
+  velkorin_install_compressed(${dated} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} ${component})
 endfunction()

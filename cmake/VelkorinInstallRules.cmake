@@ -1,23 +1,37 @@
 # Install rules, included from the top-level CMakeLists.txt once every
 # target exists (the layout is set in VelkorinInstall.cmake).
 #
-# Four components, each packed as its own Debian package
-# (VelkorinPackage.cmake):
-#   velkorin_runtime     velkorin       the programs, their manual pages and
-#                                       the documents; every install() rule
-#                                       without a COMPONENT lands here
-#   velkorin_bench       velkorin-bench the speed suite kestral-bench, which
-#                                       alone needs Google Benchmark
-#   kestral_runtime      libkestral0    the shared libraries of a
-#                                       BUILD_SHARED_LIBS build, which the
-#                                       programs then load; empty when static
-#   kestral_development  libkestral-dev the static libraries or the shared
-#                                       ones' links for the linker, the
-#                                       headers, the CMake package config and
-#                                       the pkg-config file
-# A plain cmake --install installs them all. Each package's directory under
-# share/doc holds its copyright (share/doc/<package>/copyright) and its
-# changelog.
+# Six components, each the files of one Debian package; debian/ packs them
+# from a whole install by its PACKAGE.install lists, and CPack
+# (VelkorinPackage.cmake) packs each component as the package of the same
+# name (tests/consumer/package_lists.cmake holds the two to each other):
+#   velkorin_runtime     velkorin        velkorin and its manual page; every
+#                                        install() rule without a COMPONENT
+#                                        lands here
+#   velkorin_tools       velkorin-tools  kestral-probe, kestral-accuracy,
+#                                        velkorin-chart and velkorin-compare
+#                                        with its Python modules, and their
+#                                        manual pages: MPFR (the probe's and
+#                                        the accuracy tool's scoring) and
+#                                        scipy (the comparison's test) are
+#                                        needed by these alone
+#   velkorin_doc         velkorin-doc    the README, the developers' guide and
+#                                        the doc/ pages with their pictures and
+#                                        data, in the source tree's layout
+#   velkorin_bench       velkorin-bench  the speed suite kestral-bench, which
+#                                        alone needs Google Benchmark
+#   kestral_runtime      libkestral0     the shared libraries of a
+#                                        BUILD_SHARED_LIBS build, which the
+#                                        programs then load; empty when static
+#   kestral_development  libkestral-dev  the static libraries or the shared
+#                                        ones' links for the linker, the
+#                                        headers, the CMake package config and
+#                                        the pkg-config file
+# A plain cmake --install installs them all.
+#
+# The libraries carry the project's prefix in the system's library
+# directory: libkestral, libkestral-reference, and the static
+# libkestral_startup and libkestral-platform.
 
 include(CMakePackageConfigHelpers)
 
@@ -27,31 +41,33 @@ set(VELKORIN_CONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kestral)
 # (CMAKE_INSTALL_RPATH, VelkorinInstall.cmake).
 install(TARGETS velkorin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 velkorin_install_manual(${PROJECT_SOURCE_DIR}/doc/velkorin.1)
-foreach(tool IN ITEMS velkorin-chart kestral-accuracy kestral-probe)
+# program|component
+foreach(entry IN ITEMS "kestral-probe|velkorin_tools" "velkorin-chart|velkorin_tools"
+                       "kestral-accuracy|velkorin_tools" "kestral-bench|velkorin_bench")
+  string(REPLACE "|" ";" entry "${entry}")
+  list(GET entry 0 tool)
+  list(GET entry 1 component)
   if(TARGET ${tool})
-    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    velkorin_install_manual(${PROJECT_SOURCE_DIR}/doc/${tool}.1)
+    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
+    velkorin_install_manual(${PROJECT_SOURCE_DIR}/doc/${tool}.1 COMPONENT ${component})
   endif()
 endforeach()
-if(TARGET kestral-bench)
-  install(TARGETS kestral-bench RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT velkorin_bench)
-  velkorin_install_manual(${PROJECT_SOURCE_DIR}/doc/kestral-bench.1 COMPONENT velkorin_bench)
-endif()
 
 # The documents as the README links them: the README, the developers' guide
 # and the doc/ pages with their figures and sample reports, in the same
-# relative places, so that every link of the installed README resolves.
+# relative places, so that every link of the installed README resolves. The
+# manual pages are installed once, under share/man (above), not here.
+set(VELKORIN_DOC_PACKAGE_DIR ${CMAKE_INSTALL_DATADIR}/doc/velkorin-doc)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md
-  DESTINATION ${VELKORIN_DOC_DIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/doc/ DESTINATION ${VELKORIN_DOC_DIR}/doc)
+  DESTINATION ${VELKORIN_DOC_PACKAGE_DIR} COMPONENT velkorin_doc)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/doc/ DESTINATION ${VELKORIN_DOC_PACKAGE_DIR}/doc COMPONENT velkorin_doc
+  PATTERN "*.[1-9]" EXCLUDE)
 # The accuracy page's scripts for spreading a run over cores, hosts or a
 # Slurm array, as examples beside the page that links them.
 install(FILES ${PROJECT_SOURCE_DIR}/tools/accuracy/run-parallel.sh ${PROJECT_SOURCE_DIR}/tools/accuracy/slurm-float.sh
-  DESTINATION ${VELKORIN_DOC_DIR}/tools/accuracy)
+  DESTINATION ${VELKORIN_DOC_PACKAGE_DIR}/tools/accuracy COMPONENT velkorin_doc)
 
-# Each package's copyright, in Debian's machine-readable form made from
-# LICENSE, and its changelog (cmake/debian/changelog, compressed).
-set(VELKORIN_PACKAGE_COMPONENTS velkorin_runtime kestral_development)
+set(VELKORIN_PACKAGE_COMPONENTS velkorin_runtime velkorin_tools velkorin_doc kestral_development)
 if(TARGET kestral-bench)
   list(APPEND VELKORIN_PACKAGE_COMPONENTS velkorin_bench)
 endif()
@@ -59,47 +75,30 @@ if(BUILD_SHARED_LIBS)
   list(APPEND VELKORIN_PACKAGE_COMPONENTS kestral_runtime)
 endif()
 set(VELKORIN_PACKAGE_velkorin_runtime velkorin)
+set(VELKORIN_PACKAGE_velkorin_tools velkorin-tools)
+set(VELKORIN_PACKAGE_velkorin_doc velkorin-doc)
 set(VELKORIN_PACKAGE_velkorin_bench velkorin-bench)
 set(VELKORIN_PACKAGE_kestral_runtime libkestral${PROJECT_VERSION_MAJOR})
 set(VELKORIN_PACKAGE_kestral_development libkestral-dev)
 
-file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE velkorin_license_lines)
-list(GET velkorin_license_lines 0 velkorin_license_title)
-if(NOT velkorin_license_title STREQUAL "MIT License")
-  message(FATAL_ERROR "LICENSE is no longer the MIT License: give its Debian name in ${CMAKE_CURRENT_LIST_FILE}")
+# For CPack, each package's copyright and changelog (debian/'s own, the
+# changelog compressed) and the libraries' lintian overrides, each with its
+# reason. dh installs these itself: debian/rules turns them off.
+option(VELKORIN_CPACK_FILES "Install each package's copyright, changelog and lintian overrides, as CPack packs them" ON)
+if(VELKORIN_CPACK_FILES)
+  if(BUILD_SHARED_LIBS)
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/cpack/libkestral0.lintian-overrides
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+      RENAME ${VELKORIN_PACKAGE_kestral_runtime}
+      COMPONENT kestral_runtime)
+  endif()
+  foreach(component IN LISTS VELKORIN_PACKAGE_COMPONENTS)
+    set(dir ${CMAKE_INSTALL_DATADIR}/doc/${VELKORIN_PACKAGE_${component}})
+    install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright DESTINATION ${dir} COMPONENT ${component})
+    velkorin_install_compressed(${PROJECT_SOURCE_DIR}/debian/changelog DESTINATION ${dir}
+      COMPONENT ${component})
+  endforeach()
 endif()
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE velkorin_license)
-if(NOT velkorin_license MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n*$")
-  message(FATAL_ERROR "LICENSE: no 'Copyright (c) YEAR HOLDER' line followed by the terms")
-endif()
-set(velkorin_copyright_holder "${CMAKE_MATCH_1}")
-# The terms as a field's continuation: each line indented, a blank line as " .".
-string(REGEX REPLACE "\n\n" "\n.\n" velkorin_license_terms "${CMAKE_MATCH_2}")
-string(REGEX REPLACE "\n" "\n " velkorin_license_terms " ${velkorin_license_terms}")
-file(WRITE ${PROJECT_BINARY_DIR}/debian/copyright
-  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
-  "Upstream-Name: ${PROJECT_NAME}\n"
-  "\n"
-  "Files: *\n"
-  "Copyright: ${velkorin_copyright_holder}\n"
-  "License: Expat\n"
-  "${velkorin_license_terms}\n")
-
-# What lintian reports on the shared libraries' package and is meant so,
-# each with its reason.
-if(BUILD_SHARED_LIBS)
-  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/libkestral.lintian-overrides
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-    RENAME ${VELKORIN_PACKAGE_kestral_runtime}
-    COMPONENT kestral_runtime)
-endif()
-
-foreach(component IN LISTS VELKORIN_PACKAGE_COMPONENTS)
-  set(dir ${CMAKE_INSTALL_DATADIR}/doc/${VELKORIN_PACKAGE_${component}})
-  install(FILES ${PROJECT_BINARY_DIR}/debian/copyright DESTINATION ${dir} COMPONENT ${component})
-  velkorin_install_compressed(${PROJECT_SOURCE_DIR}/cmake/debian/changelog DESTINATION ${dir}
-    COMPONENT ${component})
-endforeach()
 
 # The libraries: kestral and reference static, or shared with the SONAME
 # of the major version and its links; kestral::startup always static, with
@@ -107,6 +106,8 @@ endforeach()
 # includes no header). The libraries need no search path of their own: they
 # load none of each other.
 set_target_properties(kestral reference PROPERTIES INSTALL_RPATH "")
+set_target_properties(reference PROPERTIES OUTPUT_NAME kestral-reference)
+set_target_properties(platform PROPERTIES OUTPUT_NAME kestral-platform)
 install(TARGETS kestral reference kestral_startup platform
   EXPORT kestralTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT kestral_development
@@ -149,7 +150,7 @@ foreach(dir IN ITEMS LIBDIR INCLUDEDIR)
     set(VELKORIN_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
-# The reference functions call the C library's libm: a shared libreference
+# The reference functions call the C library's libm: a shared libkestral-reference
 # says so itself, a static one needs -lm on the link line of a C program.
 if(BUILD_SHARED_LIBS)
   set(VELKORIN_PC_LIBS_STATIC "")

@@ -1,15 +1,21 @@
 # CPack settings, included from the top-level CMakeLists.txt of a top-level
 # build after the install rules: cpack -G DEB in the build directory makes
 # one Debian package per component of the install (VelkorinInstallRules.cmake),
-# under /usr:
-#   velkorin_<version>_<arch>.deb        the programs, manual pages, documents
+# under /usr, with the names, split and descriptions of debian/control:
+#   velkorin_<version>_<arch>.deb        velkorin
+#   velkorin-tools_<version>_<arch>.deb  kestral-probe, kestral-accuracy,
+#                                        velkorin-chart, velkorin-compare
+#   velkorin-doc_<version>_all.deb       the documents
 #   velkorin-bench_<version>_<arch>.deb  kestral-bench, where it is built
 #   libkestral0_<version>_<arch>.deb     the shared libraries (shared build)
 #   libkestral-dev_<version>_<arch>.deb  headers, CMake and pkg-config files
+# dpkg-buildpackage on debian/ makes the same packages from the same install
+# rules; these serve a build of the checkout as it is (a 32-bit one
+# included) without a source package.
 #
 # Another part of the project that needs a Debian package at run time
-# (python3 for a script, ...) names it for the main package with
-#   set_property(GLOBAL APPEND PROPERTY VELKORIN_DEBIAN_DEPENDS "python3-scipy")
+# (python3 for a script, ...) names it for its component's package with
+#   set_property(GLOBAL APPEND PROPERTY VELKORIN_DEBIAN_DEPENDS_<component> "python3-scipy")
 # anywhere before this file is included; the libraries the programs link are
 # found by dpkg-shlibdeps.
 
@@ -45,58 +51,51 @@ if(VELKORIN_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 
-# The packages' names and descriptions: a synopsis line, then the long part.
-# The summary is CPack's default, which CPackDeb recognises and does not put
-# before a component's description as its synopsis.
+# The packages' names, sections and descriptions, as debian/control gives
+# them: a synopsis line, then the long part. The summary is CPack's default,
+# which CPackDeb recognises and does not put before a component's
+# description as its synopsis.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
+file(READ ${PROJECT_SOURCE_DIR}/debian/control velkorin_control)
+string(REGEX REPLACE "\n\n+" ";" velkorin_stanzas "${velkorin_control}")
 foreach(component IN LISTS VELKORIN_PACKAGE_COMPONENTS)
   string(TOUPPER ${component} upper)
-  set(CPACK_DEBIAN_${upper}_PACKAGE_NAME ${VELKORIN_PACKAGE_${component}})
+  set(package ${VELKORIN_PACKAGE_${component}})
+  set(CPACK_DEBIAN_${upper}_PACKAGE_NAME ${package})
+  set(stanza "")
+  foreach(candidate IN LISTS velkorin_stanzas)
+    if(candidate MATCHES "(^|\n)Package: ${package}\n")
+      set(stanza "${candidate}")
+    endif()
+  endforeach()
+  if(NOT stanza MATCHES "\nDescription: ([^\n]*)((\n [^\n]*)*)")
+    message(FATAL_ERROR "debian/control has no Description of ${package}")
+  endif()
+  set(description "${CMAKE_MATCH_1}${CMAKE_MATCH_2}")
+  # Continuation lines lose their leading space; " ." is a blank line.
+  string(REPLACE "\n ." "\n" description "${description}")
+  string(REPLACE "\n " "\n" description "${description}")
+  set(CPACK_DEBIAN_${upper}_DESCRIPTION "${description}")
+  if(stanza MATCHES "\nSection: ([^\n]*)")
+    set(CPACK_DEBIAN_${upper}_PACKAGE_SECTION ${CMAKE_MATCH_1})
+  endif()
+  if(stanza MATCHES "\nArchitecture: all\n")
+    set(CPACK_DEBIAN_${upper}_PACKAGE_ARCHITECTURE all)
+  endif()
+  # The package's dependencies that no binary shows.
+  get_property(depends GLOBAL PROPERTY VELKORIN_DEBIAN_DEPENDS_${component})
+  if(depends)
+    list(REMOVE_DUPLICATES depends)
+    list(JOIN depends ", " CPACK_DEBIAN_${upper}_PACKAGE_DEPENDS)
+  endif()
 endforeach()
-string(JOIN "\n" CPACK_DEBIAN_VELKORIN_RUNTIME_DESCRIPTION
-  "timing benchmark of the KESTRAL x87 math library"
-  "velkorin identifies the x87 coprocessor, then times N + 1 calls of each of"
-  "the 28 functions of the KESTRAL library against N + 1 calls of a plain"
-  "reference implementation, and writes both times and their ratio to the"
-  "screen and to VELKORIN.DAT."
-  "The package also holds velkorin-chart, which draws the ratios of reports"
-  "as an SVG chart, velkorin-compare, which compares runs row by row with a"
-  "statistical test, kestral-accuracy, which scores the library's results"
-  "against MPFR, where they were built, and kestral-probe, which tells"
-  "whether the x87 it runs on computes the bits recorded on a processor,"
-  "with the project's documents.")
-string(JOIN "\n" CPACK_DEBIAN_VELKORIN_BENCH_DESCRIPTION
-  "speed suite of the KESTRAL x87 math library"
-  "kestral-bench times every KESTRAL routine on both coprocessor paths"
-  "against its instructions written inline, its reference function and the"
-  "C library's counterparts, in cycles and nanoseconds per call, with"
-  "Google Benchmark.")
-string(JOIN "\n" CPACK_DEBIAN_KESTRAL_RUNTIME_DESCRIPTION
-  "KESTRAL x87 math library and its reference functions"
-  "The shared libraries libkestral, the 28 functions of the KESTRAL library"
-  "computed on the x87 coprocessor on its 80387 or 80287-compatible path,"
-  "and libreference, plain implementations of the same functions.")
-string(JOIN "\n" CPACK_DEBIAN_KESTRAL_DEVELOPMENT_DESCRIPTION
-  "KESTRAL x87 math library and its reference functions (development files)"
-  "The C++ and C headers of the KESTRAL library and of its reference"
-  "functions, a CMake package config (find_package(kestral)) and a"
-  "pkg-config file (kestral.pc); the libraries to link, and the static"
-  "start-up library that draws the coprocessor box.")
-set(CPACK_DEBIAN_KESTRAL_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_KESTRAL_DEVELOPMENT_PACKAGE_SECTION libdevel)
-
-# The main package's dependencies that no binary shows.
-get_property(velkorin_depends GLOBAL PROPERTY VELKORIN_DEBIAN_DEPENDS)
-if(velkorin_depends)
-  list(REMOVE_DUPLICATES velkorin_depends)
-  list(JOIN velkorin_depends ", " CPACK_DEBIAN_VELKORIN_RUNTIME_PACKAGE_DEPENDS)
-endif()
 
 if(BUILD_SHARED_LIBS)
   # The programs and the development files depend on the shared libraries'
   # package of the same version. dpkg-shlibdeps finds the libraries in the
   # build tree, since they are packed apart from the programs.
   set(CPACK_COMPONENT_VELKORIN_RUNTIME_DEPENDS kestral_runtime)
+  set(CPACK_COMPONENT_VELKORIN_TOOLS_DEPENDS kestral_runtime)
   set(CPACK_COMPONENT_VELKORIN_BENCH_DEPENDS kestral_runtime)
   set(CPACK_COMPONENT_KESTRAL_DEVELOPMENT_DEPENDS kestral_runtime)
   get_target_property(kestral_dir kestral BINARY_DIR)
@@ -104,10 +103,10 @@ if(BUILD_SHARED_LIBS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${kestral_dir} ${reference_dir})
   # The libraries' package: a shlibs file, for the packages built on it,
   # and the loader's cache refreshed by dpkg's ldconfig trigger; lintian's
-  # notes on it are in cmake/debian/libkestral.lintian-overrides.
+  # notes on it are in cmake/cpack/libkestral0.lintian-overrides.
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-  set(CPACK_DEBIAN_KESTRAL_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+  set(CPACK_DEBIAN_KESTRAL_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/cpack/triggers)
 endif()
 
 include(CPack)

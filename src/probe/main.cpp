@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "outfile/outfile.h"
 #include "platform/cpuinfo.h"
 #include "probe/compare.h"
 #include "probe/recording.h"
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kOutputError = 4;  // an output file could not be written
 
 const char kUsage[] =
     "usage: kestral-probe [--quick] [--against FILE] [--record FILE] [--json FILE]\n"
@@ -35,7 +37,8 @@ const char kUsage[] =
     "  --quick         the instructions and behaviours only, not the function-paths\n"
     "  --help          print this and exit\n"
     "  --version       print the version and exit\n"
-    "Exit status: 0 all lines agree, 1 a line differs, 2 usage error or bad recording.\n";
+    "Exit status: 0 all lines agree, 1 a line differs, 2 usage error or bad recording,\n"
+    "4 an output file could not be written.\n";
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "kestral-probe: %s\n%s", message.c_str(), "Try 'kestral-probe --help'.\n");
@@ -49,18 +52,22 @@ bool ReadFile(const std::string& path, std::string& text) {
   return !in.bad();
 }
 
-// Written whole to a temporary name and renamed, so a failed write leaves
-// an earlier file as it was.
+// An output file by the family's rule (outfile.h); false after saying why.
 bool WriteFile(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".tmp";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  const outfile::Failure failure = outfile::Write(path, text);
+  if (!failure) return true;
+  std::fprintf(stderr, "kestral-probe: %s: %s\n", path.c_str(), outfile::Reason(failure.error).c_str());
+  return false;
+}
+
+// Before the run, which takes a while: an output file that could not be
+// written at its end fails now.
+bool CheckOutput(const std::string& path) {
+  if (path.empty()) return true;
+  const int err = outfile::Check(path);
+  if (err == 0) return true;
+  std::fprintf(stderr, "kestral-probe: %s: %s\n", path.c_str(), outfile::Reason(err).c_str());
+  return false;
 }
 
 #ifdef PROBE_JSON
@@ -181,27 +188,26 @@ int main(int argc, char* argv[]) {
     }
   }
 
+  if (!CheckOutput(record) || !CheckOutput(json)) return kOutputError;
+
   const std::vector<probe::LineOutcome> run = probe::RunProbe(!quick);
 
   if (!record.empty()) {
     std::string text;
     platform::CpuInfo cpu;
     if (ReadFile("/proc/cpuinfo", text)) cpu = platform::ParseCpuInfo(text);
-    if (!WriteFile(record, probe::WriteRecording(run, cpu.model.value_or(""), cpu.microcode.value_or("")))) {
-      std::fprintf(stderr, "kestral-probe: %s: cannot write the recording\n", record.c_str());
-      return 1;
-    }
-    std::printf("kestral-probe: recorded %zu lines to %s\n", run.size(), record.c_str());
+    if (!WriteFile(record, probe::WriteRecording(run, cpu.model.value_or(""), cpu.microcode.value_or(""))))
+      return kOutputError;
+    // Beside a recording on the standard output, the note goes to standard error.
+    std::fprintf(record == "-" ? stderr : stdout, "kestral-probe: recorded %zu lines to %s\n", run.size(),
+                 record.c_str());
     if (against.empty()) return 0;
   }
 
   const std::vector<probe::LineVerdict> verdicts = probe::Compare(run, recording, probe::ScoreDifference);
   std::fputs(probe::TextReport(verdicts, recording, source).c_str(), stdout);
 #ifdef PROBE_JSON
-  if (!json.empty() && !WriteFile(json, Json(verdicts, recording, source))) {
-    std::fprintf(stderr, "kestral-probe: %s: cannot write the JSON file\n", json.c_str());
-    return 1;
-  }
+  if (!json.empty() && !WriteFile(json, Json(verdicts, recording, source))) return kOutputError;
 #endif
   return probe::AllSame(verdicts) ? 0 : 1;
 }

@@ -1,11 +1,12 @@
-# Builds the Debian packages of the build into a fresh directory and checks
-# each one: its control fields, its file list (dpkg-deb -c) against the files
-# it must hold, no file missing and none unexpected; that the speed suite's
-# Google Benchmark is a dependency of velkorin-bench alone; the copyright
-# file against LICENSE; the changelog's version; the links of the packaged
-# README and documents, inside the unpacked package; and lintian's verdict
-# on all of them: no error and no warning (an override in
-# cmake/debian/*.lintian-overrides gives its reason).
+# Builds CPack's Debian packages of the build into a fresh directory and
+# checks each one: its control fields, its file list (dpkg-deb -c) against
+# the files it must hold, no file missing and none unexpected; that the
+# speed suite's Google Benchmark is a dependency of velkorin-bench alone and
+# scipy one of velkorin-tools alone; the copyright file against LICENSE; the
+# changelog's version; the links of the packaged README and documents,
+# inside the unpacked packages; and lintian's verdict on all of them: no
+# error and no warning (an override in cmake/cpack/*.lintian-overrides gives
+# its reason).
 #
 # cmake -DBUILD_DIR= -DCONFIG= -DWORK= -DCPACK= -DDPKG_DEB= -DLINTIAN= -DPYTHON=
 #       -DCHECK_LINKS= -DSOURCE_DIR= -DVERSION= -DLIBDIR= -DTOOLS= -DSHARED=
@@ -34,17 +35,26 @@ endif()
 set(failures "")
 
 # The packages: package|section.
-set(packages "velkorin|math" "libkestral-dev|libdevel")
+set(packages "velkorin|math" "velkorin-tools|math" "velkorin-doc|doc" "libkestral-dev|libdevel")
 if("kestral-bench" IN_LIST TOOLS)
   list(APPEND packages "velkorin-bench|math")
 endif()
 if(SHARED)
   list(APPEND packages "libkestral${SOVERSION}|libs")
 endif()
+# The documents are the same on every architecture.
+function(deb_name package out)
+  if(package STREQUAL "velkorin-doc")
+    set(${out} ${package}_${VERSION}_all.deb PARENT_SCOPE)
+  else()
+    set(${out} ${package}_${VERSION}_${ARCHITECTURE}.deb PARENT_SCOPE)
+  endif()
+endfunction()
 set(want_debs "")
 foreach(entry IN LISTS packages)
   string(REGEX REPLACE "\\|.*" "" package "${entry}")
-  list(APPEND want_debs ${package}_${VERSION}_${ARCHITECTURE}.deb)
+  deb_name(${package} deb)
+  list(APPEND want_debs ${deb})
 endforeach()
 file(GLOB got_debs RELATIVE ${WORK} ${WORK}/*.deb)
 compare_sets(want_debs got_debs "package not made:" "package not expected:")
@@ -66,9 +76,13 @@ foreach(entry IN LISTS packages)
   string(REPLACE "|" ";" entry "${entry}")
   list(GET entry 0 package)
   list(GET entry 1 section)
-  set(deb ${package}_${VERSION}_${ARCHITECTURE}.deb)
+  deb_name(${package} deb)
+  set(architecture ${ARCHITECTURE})
+  if(package STREQUAL "velkorin-doc")
+    set(architecture all)
+  endif()
   foreach(field IN ITEMS "Package=${package}" "Version=${VERSION}" "Section=${section}"
-                         "Architecture=${ARCHITECTURE}")
+                         "Architecture=${architecture}")
     string(REPLACE "=" ";" pair "${field}")
     list(GET pair 0 name)
     list(GET pair 1 want)
@@ -111,30 +125,33 @@ foreach(entry IN LISTS packages)
     usr/share/doc/${package}/copyright
     usr/share/doc/${package}/changelog.gz)
 endforeach()
-# The programs, their manual pages compressed, and the documents as the
-# source tree has them: the README, the developers' guide, doc/ and the
-# accuracy page's scripts.
+# The programs with their manual pages compressed; the documents as the
+# source tree has them, the manual pages left out (installed once, under
+# share/man): the README, the developers' guide, doc/ and the accuracy
+# page's scripts.
 list(APPEND want_velkorin
   usr/bin/velkorin
-  usr/share/man/man1/velkorin.1.gz
-  usr/share/doc/velkorin/README.md
-  usr/share/doc/velkorin/CONTRIBUTING.md
-  usr/share/doc/velkorin/tools/accuracy/run-parallel.sh
-  usr/share/doc/velkorin/tools/accuracy/slurm-float.sh)
+  usr/share/man/man1/velkorin.1.gz)
+list(APPEND want_velkorin-doc
+  usr/share/doc/velkorin-doc/README.md
+  usr/share/doc/velkorin-doc/CONTRIBUTING.md
+  usr/share/doc/velkorin-doc/tools/accuracy/run-parallel.sh
+  usr/share/doc/velkorin-doc/tools/accuracy/slurm-float.sh)
 file(GLOB_RECURSE docs RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/doc/*)
-list(TRANSFORM docs PREPEND usr/share/doc/velkorin/)
-list(APPEND want_velkorin ${docs})
+list(FILTER docs EXCLUDE REGEX "\\.[1-9]$")
+list(TRANSFORM docs PREPEND usr/share/doc/velkorin-doc/)
+list(APPEND want_velkorin-doc ${docs})
 foreach(tool IN LISTS TOOLS)
   if(tool STREQUAL "kestral-bench")
     list(APPEND want_velkorin-bench usr/bin/${tool} usr/share/man/man1/${tool}.1.gz)
   else()
-    list(APPEND want_velkorin usr/bin/${tool} usr/share/man/man1/${tool}.1.gz)
+    list(APPEND want_velkorin-tools usr/bin/${tool} usr/share/man/man1/${tool}.1.gz)
   endif()
 endforeach()
 # The Python tools' shared package, beside velkorin-compare.
 if("velkorin-compare" IN_LIST TOOLS)
-  foreach(module IN ITEMS __init__ _version cli figure_rule result_file)
-    list(APPEND want_velkorin usr/share/velkorin/pylib/velkorin_tools/${module}.py)
+  foreach(module IN ITEMS __init__ _version cli figure_rule outfile result_file)
+    list(APPEND want_velkorin-tools usr/share/velkorin/pylib/velkorin_tools/${module}.py)
   endforeach()
 endif()
 if(CONFIG)
@@ -144,7 +161,7 @@ else()
 endif()
 list(APPEND want_libkestral-dev
   usr/${LIBDIR}/libkestral_startup.a
-  usr/${LIBDIR}/libplatform.a
+  usr/${LIBDIR}/libkestral-platform.a
   usr/include/kestral/kestral.h
   usr/include/kestral/kestral_c.h
   usr/include/kestral/kestral_export.h
@@ -159,7 +176,7 @@ list(APPEND want_libkestral-dev
   usr/${LIBDIR}/pkgconfig/kestral.pc)
 # The math libraries: static, or shared with the SONAME link (the library's
 # package) and the linker's link (the development package).
-foreach(library IN ITEMS kestral reference)
+foreach(library IN ITEMS kestral kestral-reference)
   if(SHARED)
     set(soname lib${library}.so.${SOVERSION})
     list(APPEND want_libkestral-dev "usr/${LIBDIR}/lib${library}.so -> ${soname}")
@@ -179,17 +196,18 @@ foreach(entry IN LISTS packages)
   compare_sets(want_${package} files_${package} "missing from ${package}:" "unexpected in ${package}:")
 endforeach()
 
-# Google Benchmark is the speed suite's alone; with shared libraries, the
-# programs and the development files need the libraries' package of their
-# own version.
+# Google Benchmark is the speed suite's alone, MPFR and scipy the tools'
+# alone; with shared libraries, the programs and the development files need
+# the libraries' package of their own version.
 control_field(velkorin_${VERSION}_${ARCHITECTURE}.deb Depends depends)
-if(depends MATCHES "libbenchmark")
-  string(APPEND failures "velkorin depends on Google Benchmark: ${depends}\n")
+if(depends MATCHES "libbenchmark|libmpfr|python3")
+  string(APPEND failures "velkorin depends on the tools' or the speed suite's libraries: ${depends}\n")
 endif()
 # velkorin-compare runs on Debian's Python and its scipy.
+control_field(velkorin-tools_${VERSION}_${ARCHITECTURE}.deb Depends tools_depends)
 foreach(dependency IN ITEMS python3 python3-scipy)
-  if(NOT ", ${depends}," MATCHES ", ${dependency}[ ,]")
-    string(APPEND failures "velkorin does not depend on ${dependency}: ${depends}\n")
+  if(NOT ", ${tools_depends}," MATCHES ", ${dependency}[ ,]")
+    string(APPEND failures "velkorin-tools does not depend on ${dependency}: ${tools_depends}\n")
   endif()
 endforeach()
 if("kestral-bench" IN_LIST TOOLS)
@@ -199,7 +217,7 @@ if("kestral-bench" IN_LIST TOOLS)
   endif()
 endif()
 if(SHARED)
-  foreach(package IN ITEMS velkorin libkestral-dev)
+  foreach(package IN ITEMS velkorin velkorin-tools libkestral-dev)
     control_field(${package}_${VERSION}_${ARCHITECTURE}.deb Depends package_depends)
     if(NOT package_depends MATCHES "(^|, )${lib} \\(= ${VERSION}\\)(,|$)")
       string(APPEND failures "${package} does not depend on ${lib} (= ${VERSION}): ${package_depends}\n")
@@ -208,7 +226,7 @@ if(SHARED)
   # The SONAMEs for the packages built on the libraries.
   execute_process(COMMAND ${DPKG_DEB} -I ${WORK}/${lib}_${VERSION}_${ARCHITECTURE}.deb shlibs
     OUTPUT_VARIABLE shlibs)
-  foreach(library IN ITEMS kestral reference)
+  foreach(library IN ITEMS kestral kestral-reference)
     if(NOT shlibs MATCHES "(^|\n)lib${library} ${SOVERSION} ${lib} ")
       string(APPEND failures "shlibs names no lib${library} ${SOVERSION}:\n${shlibs}\n")
     endif()
@@ -216,21 +234,22 @@ if(SHARED)
 endif()
 
 # The changelog's newest entry is this version's.
-file(STRINGS ${SOURCE_DIR}/cmake/debian/changelog top LIMIT_COUNT 1)
+file(STRINGS ${SOURCE_DIR}/debian/changelog top LIMIT_COUNT 1)
 if(NOT top MATCHES "^velkorin \\(${VERSION}\\) ")
-  string(APPEND failures "cmake/debian/changelog begins '${top}', not with velkorin (${VERSION})\n")
+  string(APPEND failures "debian/changelog begins '${top}', not with velkorin (${VERSION})\n")
 endif()
 
-# The main package unpacked: its copyright holds LICENSE's notice and terms
-# in the machine-readable form, and every link of its documents resolves.
+# The main package and the documents unpacked: the copyright holds
+# LICENSE's notice and terms in the machine-readable form, and every link of
+# the documents resolves.
 set(root ${WORK}/root)
-execute_process(COMMAND ${DPKG_DEB} -x ${WORK}/velkorin_${VERSION}_${ARCHITECTURE}.deb ${root}
-  RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "dpkg-deb -x velkorin failed (${rc})")
-endif()
-set(docdir ${root}/usr/share/doc/velkorin)
-file(READ ${docdir}/copyright copyright)
+foreach(deb IN ITEMS velkorin_${VERSION}_${ARCHITECTURE}.deb velkorin-doc_${VERSION}_all.deb)
+  execute_process(COMMAND ${DPKG_DEB} -x ${WORK}/${deb} ${root} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb -x ${deb} failed (${rc})")
+  endif()
+endforeach()
+file(READ ${root}/usr/share/doc/velkorin/copyright copyright)
 file(STRINGS ${SOURCE_DIR}/LICENSE license_lines)
 foreach(want IN ITEMS
     "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
@@ -255,6 +274,12 @@ foreach(line IN LISTS license_lines)
 endforeach()
 
 if(PYTHON)
+  # A page's link to doc/NAME.1 is to the manual page, which the programs'
+  # packages install once, under share/man/man1: the check finds it in its
+  # place in the tree.
+  set(docdir ${root}/usr/share/doc/velkorin-doc)
+  file(GLOB manuals ${SOURCE_DIR}/doc/*.[1-9])
+  file(COPY ${manuals} DESTINATION ${docdir}/doc)
   execute_process(COMMAND ${PYTHON} ${CHECK_LINKS} ${docdir}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT rc EQUAL 0)

@@ -15,7 +15,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-install_build(${WORK}/installed velkorin_runtime velkorin_bench kestral_runtime kestral_development)
+install_build(${WORK}/installed velkorin_runtime velkorin_tools velkorin_bench kestral_runtime kestral_development)
 set(prefix ${WORK}/moved/prefix)
 file(MAKE_DIRECTORY ${WORK}/moved)
 file(RENAME ${WORK}/installed ${prefix})

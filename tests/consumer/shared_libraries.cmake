@@ -1,16 +1,17 @@
 # The shared libraries as installed: every component of the build goes into
 # a fresh prefix, then
-#  - libkestral.so and libreference.so are links to the SONAME link, which is
+#  - libkestral.so and libkestral-reference.so are links to the SONAME link, which is
 #    a link to the file of the full version, whose SONAME is the major one;
 #  - every installed program has the RUNPATH $ORIGIN/../<libdir>, relative to
 #    its own place, and no RPATH (which would outrank LD_LIBRARY_PATH); no
 #    installed library has either;
-#  - each library's dynamic symbol table defines exactly the symbols of its
-#    list (lib<name>.symbols beside this script);
+#  - each library's dynamic symbol table defines exactly the symbols the
+#    Debian package's symbols file (debian/libkestral0.symbols) lists for
+#    its SONAME;
 #  - the installed velkorin loads the shared libraries (and runs: see also
 #    installed_programs.cmake).
 #
-# cmake -DBUILD_DIR= -DCONFIG= -DCONSUMER_DIR= -DWORK= -DLIBDIR= -DBINDIR= -DVERSION=
+# cmake -DBUILD_DIR= -DCONFIG= -DSYMBOLS= -DWORK= -DLIBDIR= -DBINDIR= -DVERSION=
 #       -DSOVERSION= -DREADELF= -DNM= -P shared_libraries.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -19,7 +20,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
 
 set(prefix ${WORK}/prefix)
 file(REMOVE_RECURSE ${WORK})
-install_build(${prefix} velkorin_runtime velkorin_bench kestral_runtime kestral_development)
+install_build(${prefix} velkorin_runtime velkorin_tools velkorin_bench kestral_runtime kestral_development)
 
 set(failures "")
 
@@ -31,7 +32,7 @@ function(dynamic_section file out)
   set(${out} "${section}" PARENT_SCOPE)
 endfunction()
 
-foreach(library IN ITEMS kestral reference)
+foreach(library IN ITEMS kestral kestral-reference)
   set(dir ${prefix}/${LIBDIR})
   set(soname lib${library}.so.${SOVERSION})
   set(real lib${library}.so.${VERSION})
@@ -68,9 +69,26 @@ foreach(library IN ITEMS kestral reference)
   endif()
   string(REGEX MATCHALL "[^ \n]+\n" got "${listing}")
   string(REPLACE "\n" "" got "${got}")
-  file(STRINGS ${CONSUMER_DIR}/lib${library}.symbols want REGEX "^[^#]")
+  # The symbols file: "SONAME package #MINVER#", then " symbol@Base version"
+  # lines up to the next SONAME; "*" lines are fields, "#" comments.
+  file(STRINGS ${SYMBOLS} lines)
+  set(want "")
+  set(inside OFF)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ *#][^ ]*) ")
+      set(inside OFF)
+      if(CMAKE_MATCH_1 STREQUAL soname)
+        set(inside ON)
+      endif()
+    elseif(inside AND line MATCHES "^ ([^ @]+)@Base ")
+      list(APPEND want ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  if(NOT want)
+    string(APPEND failures "${SYMBOLS} lists no symbol of ${soname}\n")
+  endif()
   compare_sets(want got "${real} does not export"
-    "${real} exports, not in lib${library}.symbols,")
+    "${real} exports, not in ${SYMBOLS},")
 endforeach()
 
 file(RELATIVE_PATH bin_to_lib /root/${BINDIR} /root/${LIBDIR})
@@ -101,7 +119,7 @@ foreach(file IN LISTS programs libraries)
 endforeach()
 
 dynamic_section(${prefix}/bin/velkorin section)
-foreach(library IN ITEMS kestral reference)
+foreach(library IN ITEMS kestral kestral-reference)
   if(NOT section MATCHES "\\(NEEDED\\) +Shared library: \\[lib${library}\\.so\\.${SOVERSION}\\]")
     string(APPEND failures "velkorin does not load lib${library}.so.${SOVERSION}\n")
   endif()
@@ -118,4 +136,4 @@ if(failures)
   message(FATAL_ERROR "${prefix}:\n${failures}")
 endif()
 list(LENGTH programs count)
-message(STATUS "libkestral and libreference as expected; ${count} programs with the RUNPATH ${want_runpath}")
+message(STATUS "libkestral and libkestral-reference as expected; ${count} programs with the RUNPATH ${want_runpath}")

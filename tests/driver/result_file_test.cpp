@@ -188,11 +188,7 @@ TEST_F(ResultFile, RefusedBeforeTheRunWhenItCannotBeCreated) {
        "r.json",
        "Is a directory",
        {"r.json"}},
-      {"a fifo in its place",
-       [](const fs::path& d) { mkfifo((d / "r.json").c_str(), 0600); },
-       "r.json",
-       "Permission denied",
-       {"r.json"}},
+      {"a file in a directory that makes none", [](const fs::path&) {}, "/proc/version", "Operation not supported", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

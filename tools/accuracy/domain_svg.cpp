@@ -129,8 +129,8 @@ std::string RenderDomainSvg(const Tallies& tallies, const RowTally& t, int outpu
   return s;
 }
 
-std::string WriteDomainPictures(const std::string& dir, const RunId& id, const Tallies& tallies) {
-  if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return "cannot create " + dir + ": " + std::strerror(errno);
+std::vector<OutputFile> DomainPictureFiles(const RunId& id, const Tallies& tallies) {
+  std::vector<OutputFile> files;
   std::string index = "# The domain map's pictures\n\nMade by `kestral-accuracy " + id.mode + "` (seed ";
   char seed[16];
   std::snprintf(seed, sizeof seed, "0x%08X", id.seed);
@@ -141,19 +141,11 @@ std::string WriteDomainPictures(const std::string& dir, const RunId& id, const T
   for (const auto& [number, t] : tallies)
     for (int k = 0; k < t.row->outputs; ++k) {
       const std::string name = DomainPictureName(*t.row, k);
-      const std::string path = dir + "/" + name;
-      std::FILE* f = std::fopen(path.c_str(), "w");
-      if (!f) return "cannot create " + path + ": " + std::strerror(errno);
-      std::string svg = RenderDomainSvg(tallies, t, k);
-      bool ok = std::fwrite(svg.data(), 1, svg.size(), f) == svg.size();
-      if (std::fclose(f) != 0 || !ok) return "cannot write " + path;
+      files.push_back({name, RenderDomainSvg(tallies, t, k)});
       index += "- [" + SeriesName(*t.row, t.slots[0], k) + "](" + name + ")\n";
     }
-  std::FILE* f = std::fopen((dir + "/README.md").c_str(), "w");
-  if (!f) return "cannot create " + dir + "/README.md: " + std::strerror(errno);
-  bool ok = std::fwrite(index.data(), 1, index.size(), f) == index.size();
-  if (std::fclose(f) != 0 || !ok) return "cannot write " + dir + "/README.md";
-  return "";
+  files.push_back({"README.md", index});
+  return files;
 }
 
 }  // namespace accuracy

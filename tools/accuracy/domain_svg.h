@@ -5,7 +5,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "accuracy/outputs.h"
 #include "accuracy/run_id.h"
 #include "accuracy/score.h"
 
@@ -16,8 +18,7 @@ std::string DomainPictureName(const Row& row, int output);
 
 std::string RenderDomainSvg(const Tallies& tallies, const RowTally& t, int output);
 
-// Writes every picture and an index (README.md) into `dir`, creating it.
-// Empty on success, else the error.
-std::string WriteDomainPictures(const std::string& dir, const RunId& id, const Tallies& tallies);
+// Every picture and an index (README.md), for WriteOutputFiles.
+std::vector<OutputFile> DomainPictureFiles(const RunId& id, const Tallies& tallies);
 
 }  // namespace accuracy

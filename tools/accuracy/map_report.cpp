@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "accuracy/outputs.h"
 #include "accuracy/report.h"
 #include "common/number_text.h"
 
@@ -20,21 +21,23 @@ std::vector<Series> SeriesOf(const Tallies& tallies) {
   return out;
 }
 
-void WriteMapCsv(std::FILE* out, const Tallies& tallies) {
-  std::fprintf(out, "%s\n", kMapCsvHeader);
-  for (const Series& se : SeriesOf(tallies)) {
-    const auto& keys = se.tally->stats[se.slot][se.output];
-    for (int o = 0; o < kKeys; ++o) {
-      const KeyStat& st = keys[o];
-      if (!st.count) continue;
-      const Key key = KeyAt(o);
-      std::string worst = "-";
-      if (st.max > 0) worst.assign(1, '"').append(tools::HexFloat(st.worst_x)).append(1, '"');
-      std::fprintf(out, "\"%s\",%s,%s,%s,%ld,%s,%s,%ld,%s\n", se.name.c_str(), PathName(se.path), SignName(key),
-                   BinadeName(key).c_str(), st.count, tools::RoundTripDecimal(st.max).c_str(),
-                   se.extended ? tools::RoundTripDecimal(st.max_ext).c_str() : "-", st.nonfinite, worst.c_str());
+std::string MapCsvText(const Tallies& tallies) {
+  return TextOf([&](std::FILE* out) {
+    std::fprintf(out, "%s\n", kMapCsvHeader);
+    for (const Series& se : SeriesOf(tallies)) {
+      const auto& keys = se.tally->stats[se.slot][se.output];
+      for (int o = 0; o < kKeys; ++o) {
+        const KeyStat& st = keys[o];
+        if (!st.count) continue;
+        const Key key = KeyAt(o);
+        std::string worst = "-";
+        if (st.max > 0) worst = CsvQuoted(tools::HexFloat(st.worst_at));
+        std::fprintf(out, "%s,%s,%s,%s,%ld,%s,%s,%ld,%s\n", CsvQuoted(se.name).c_str(), PathName(se.path),
+                     SignName(key), BinadeName(key).c_str(), st.count, tools::RoundTripDecimal(st.max).c_str(),
+                     se.extended ? tools::RoundTripDecimal(st.max_ext).c_str() : "-", st.nonfinite, worst.c_str());
+      }
     }
-  }
+  });
 }
 
 std::string Behaviour(const KeyStat& s) {
@@ -105,7 +108,7 @@ void WriteSeriesTable(std::FILE* out, const Series& se) {
       k.worst = 0;
       if (r.total.count == 0 || k.max > r.total.max) {
         r.total.max = k.max;
-        r.total.worst_x = k.worst_x;
+        r.total.worst_at = k.worst_at;
       }
       r.total.max_ext = std::max(r.total.max_ext, k.max_ext);
       r.total.nonfinite += k.nonfinite;
@@ -114,7 +117,7 @@ void WriteSeriesTable(std::FILE* out, const Series& se) {
     for (const Run& r : runs) {
       std::string binades = RunLabel(r.from, r.to);
       std::string worst = "-";
-      if (r.total.max > 0) worst.assign(1, '`').append(tools::HexFloat(r.total.worst_x)).append(1, '`');
+      if (r.total.max > 0) worst.assign(1, '`').append(tools::HexFloat(r.total.worst_at)).append(1, '`');
       std::fprintf(out, "| %s | %s | %s | %ld | %s | %s | %ld | %s | %s |\n", PathName(se.path), negative ? "-" : "+",
                    binades.c_str(), r.total.count, FormatUlps(r.total.max).c_str(),
                    se.extended ? FormatUlps(r.total.max_ext).c_str() : "-", r.total.nonfinite, worst.c_str(),
@@ -126,8 +129,11 @@ void WriteSeriesTable(std::FILE* out, const Series& se) {
 }  // namespace
 
 void WriteMapSections(std::FILE* out, const RunId& id, const Tallies& tallies) {
-  std::fprintf(out, "<!-- map: %s, seed 0x%08X, %ld draws per binade -->\n\n", id.Describe().c_str(), id.seed,
-               id.draws);
+  // Every float argument is scored: no seed and no draws apply to that run.
+  if (id.mode == "domain")
+    std::fprintf(out, "<!-- map: %s, seed 0x%08X, %ld draws per binade -->\n\n", id.Describe().c_str(), id.seed,
+                 id.draws);
+  else std::fprintf(out, "<!-- map: %s, every float of the range -->\n\n", id.Describe().c_str());
   std::vector<Series> all = SeriesOf(tallies);
   std::string current;
   for (const Series& se : all) {

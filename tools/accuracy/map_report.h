@@ -32,7 +32,8 @@ struct Series {
 };
 std::vector<Series> SeriesOf(const Tallies& tallies);
 
-void WriteMapCsv(std::FILE* out, const Tallies& tallies);
+// The map as CSV (kMapCsvHeader), a line per series and key.
+std::string MapCsvText(const Tallies& tallies);
 
 // What the results of a key were, for the page: "accurate", "NaN",
 // "+infinity", "the argument itself", "zero", ...

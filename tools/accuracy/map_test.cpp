@@ -142,9 +142,9 @@ TEST(KeyStat, EqualMaximaKeepTheLowerIndexInEitherOrder) {
   a.count = b.count = 10;
   a.max = b.max = 3.0;
   a.worst = 7;
-  a.worst_x = 7.0;
+  a.worst_at = 7.0;
   b.worst = 2;
-  b.worst_x = 2.0;
+  b.worst_at = 2.0;
   accuracy::KeyStat ab = a, ba = b;
   ab.Merge(b);
   ba.Merge(a);
@@ -185,14 +185,7 @@ std::string MapOf(bool fast, const std::vector<int>& binades) {
         return true;
       },
       opt, tallies, progress);
-  char* buf = nullptr;
-  std::size_t size = 0;
-  std::FILE* mem = open_memstream(&buf, &size);
-  accuracy::WriteMapCsv(mem, tallies);
-  std::fclose(mem);
-  std::string s(buf, size);
-  std::free(buf);
-  return s;
+  return accuracy::MapCsvText(tallies);
 }
 
 TEST(FastScoring, SameFiguresAsMpfrOnEveryArgument) {
@@ -223,14 +216,7 @@ std::string FloatsOf(bool fast, std::uint64_t lo, std::uint64_t hi) {
   opt.fast = fast;
   opt.library_only = true;
   accuracy::Score(jobs, opt, tallies, progress);
-  char* buf = nullptr;
-  std::size_t size = 0;
-  std::FILE* mem = open_memstream(&buf, &size);
-  accuracy::WriteMapCsv(mem, tallies);
-  std::fclose(mem);
-  std::string s(buf, size);
-  std::free(buf);
-  return s;
+  return accuracy::MapCsvText(tallies);
 }
 
 TEST(FastScoring, SameFiguresOnFloats) {

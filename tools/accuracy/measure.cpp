@@ -10,7 +10,6 @@
 #include <mutex>
 #include <thread>
 
-#include "accuracy/score.h"
 #include "kestral/kestral.h"
 
 namespace accuracy {
@@ -23,33 +22,13 @@ void Stat::Add(double err, std::size_t index, const Args& a) {
     sum += err;
     ++finite;
   }
-  if (err > max) {
-    max = err;
-    worst = index;
-    worst_args = a;
-  }
+  Take(err, index, a);
 }
 
 void Stat::Merge(const Stat& later) {
-  if (later.max > max) {
-    max = later.max;
-    worst = later.worst;
-    worst_args = later.worst_args;
-  }
+  MergeLargest(later);
   sum += later.sum;
   finite += later.finite;
-  nonfinite += later.nonfinite;
-}
-
-const char* PathName(PathLabel p) {
-  switch (p) {
-    case PathLabel::k387: return "80387";
-    case PathLabel::k287: return "80287";
-    case PathLabel::kBoth: return "both";
-    case PathLabel::kReference: return "reference";
-    case PathLabel::kRuntime: return "runtime";
-  }
-  return "?";
 }
 
 std::uint32_t RegionSeed(std::uint32_t seed, int row, int region) {

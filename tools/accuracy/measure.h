@@ -14,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "accuracy/largest.h"
 #include "accuracy/plot.h"
+#include "accuracy/progress.h"
 #include "accuracy/rows.h"
+#include "accuracy/slots.h"
 
 namespace accuracy {
 
@@ -29,27 +32,18 @@ struct Options {
   bool columns = false;     // keep the errors per column for the pictures
 };
 
-// Largest and mean error of one measure over a set of samples. Non-finite
-// errors (an infinity or NaN where the exact value is finite, or the
-// reverse) are counted apart and make the largest error infinite; the mean
-// is taken over the finite ones.
-struct Stat {
-  double max = -1;
-  std::size_t worst = 0;  // sample index of the largest error
-  Args worst_args;
+// Largest and mean error of one measure over a set of samples, the worst
+// at its arguments. Non-finite errors (an infinity or NaN where the exact
+// value is finite, or the reverse) are counted apart and make the largest
+// error infinite; the mean is taken over the finite ones.
+struct Stat : Largest<Args> {
   double sum = 0;
   long finite = 0;
-  long nonfinite = 0;
 
   void Add(double err, std::size_t index, const Args& a);
-  // Merging the chunks in sample order keeps the earliest of equal maxima,
-  // so the report does not depend on the scheduling of the workers.
   void Merge(const Stat& later);
   double Mean() const { return finite ? sum / static_cast<double>(finite) : 0.0; }
 };
-
-enum class PathLabel { k387, k287, kBoth, kReference, kRuntime };
-const char* PathName(PathLabel p);
 
 // One line of the report.
 struct Result {
@@ -69,13 +63,6 @@ struct Result {
 // Seed of a row's region: a fixed mix of the run's seed and the two indices,
 // printed with the results.
 std::uint32_t RegionSeed(std::uint32_t seed, int row, int region);
-
-// Samples to measure and samples finished, for a progress display on
-// another thread.
-struct Progress {
-  std::atomic<long> total{0};
-  std::atomic<long> done{0};
-};
 
 std::vector<Result> Measure(const Options& opt, Progress& progress);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "accuracy/outputs.h"
 #include "common/number_text.h"
 
 namespace accuracy {
@@ -28,10 +29,10 @@ std::string Quoted(char quote, const std::string& s) {
 }
 
 std::string Worst(const Result& r, const Stat& s) {
-  return s.max > 0 ? Quoted('`', FormatArgs(r.row->kind, s.worst_args)) : "";
+  return s.max > 0 ? Quoted('`', FormatArgs(r.row->kind, s.worst_at)) : "";
 }
 
-std::string CsvField(const std::string& s) { return Quoted('"', s); }
+std::string CsvField(const std::string& s) { return CsvQuoted(s); }
 
 }  // namespace
 
@@ -65,22 +66,27 @@ void WriteMarkdown(std::FILE* out, const Options& opt, const std::vector<Result>
   }
 }
 
-void WriteCsv(std::FILE* out, const std::vector<Result>& results) {
-  std::fprintf(out,
-               "row,function,path,region,count,max_ulp,mean_ulp,nonfinite,worst_argument,"
-               "max_ulp_ext,mean_ulp_ext,nonfinite_ext,worst_argument_ext,side_failures\n");
-  for (const Result& r : results) {
-    std::string ext = ",,,";
-    if (r.has_extended) {
-      ext = tools::RoundTripDecimal(r.ext.max);
-      ext.append(",").append(tools::RoundTripDecimal(r.ext.Mean())).append(",").append(std::to_string(r.ext.nonfinite));
-      ext.append(",").append(CsvField(FormatArgs(r.row->kind, r.ext.worst_args)));
+std::string CsvText(const std::vector<Result>& results) {
+  return TextOf([&](std::FILE* out) {
+    std::fprintf(out,
+                 "row,function,path,region,count,max_ulp,mean_ulp,nonfinite,worst_argument,"
+                 "max_ulp_ext,mean_ulp_ext,nonfinite_ext,worst_argument_ext,side_failures\n");
+    for (const Result& r : results) {
+      std::string ext = ",,,";
+      if (r.has_extended) {
+        ext = tools::RoundTripDecimal(r.ext.max);
+        ext.append(",")
+            .append(tools::RoundTripDecimal(r.ext.Mean()))
+            .append(",")
+            .append(std::to_string(r.ext.nonfinite));
+        ext.append(",").append(CsvField(FormatArgs(r.row->kind, r.ext.worst_at)));
+      }
+      std::fprintf(out, "%d,%s,%s,%s,%ld,%s,%s,%ld,%s,%s,%ld\n", r.row->number, CsvField(r.function).c_str(),
+                   PathName(r.path), CsvField(r.region).c_str(), r.count, tools::RoundTripDecimal(r.dbl.max).c_str(),
+                   tools::RoundTripDecimal(r.dbl.Mean()).c_str(), r.dbl.nonfinite,
+                   CsvField(FormatArgs(r.row->kind, r.dbl.worst_at)).c_str(), ext.c_str(), r.side_failures);
     }
-    std::fprintf(out, "%d,%s,%s,%s,%ld,%s,%s,%ld,%s,%s,%ld\n", r.row->number, CsvField(r.function).c_str(),
-                 PathName(r.path), CsvField(r.region).c_str(), r.count, tools::RoundTripDecimal(r.dbl.max).c_str(),
-                 tools::RoundTripDecimal(r.dbl.Mean()).c_str(), r.dbl.nonfinite,
-                 CsvField(FormatArgs(r.row->kind, r.dbl.worst_args)).c_str(), ext.c_str(), r.side_failures);
-  }
+  });
 }
 
 std::vector<std::string> BoundViolations(const std::vector<Result>& results, double bound) {
@@ -90,7 +96,7 @@ std::vector<std::string> BoundViolations(const std::vector<Result>& results, dou
     char line[640];
     std::snprintf(line, sizeof line, "%s (%s, %s): max %s ulp > %s at %s", r.function.c_str(), PathName(r.path),
                   r.region.c_str(), FormatUlps(r.dbl.max).c_str(), FormatUlps(bound).c_str(),
-                  FormatArgs(r.row->kind, r.dbl.worst_args).c_str());
+                  FormatArgs(r.row->kind, r.dbl.worst_at).c_str());
     out.push_back(line);
   }
   return out;

@@ -14,7 +14,8 @@ namespace accuracy {
 std::string FormatUlps(double v);
 
 void WriteMarkdown(std::FILE* out, const Options& opt, const std::vector<Result>& results);
-void WriteCsv(std::FILE* out, const std::vector<Result>& results);
+// The table as CSV, a line per table line.
+std::string CsvText(const std::vector<Result>& results);
 
 // Lines whose largest double-ulp error exceeds `bound` (a non-finite error
 // always does), one description each.

@@ -20,13 +20,8 @@ void KeyStat::Merge(const KeyStat& later) {
     *this = later;
     return;
   }
-  if (later.max > max || (later.max == max && later.worst < worst)) {
-    max = later.max;
-    worst = later.worst;
-    worst_x = later.worst_x;
-  }
+  MergeLargest(later);
   max_ext = std::max(max_ext, later.max_ext);
-  nonfinite += later.nonfinite;
   all_nan = all_nan && later.all_nan;
   all_inf = all_inf && later.all_inf;
   all_zero = all_zero && later.all_zero;
@@ -34,22 +29,6 @@ void KeyStat::Merge(const KeyStat& later) {
   all_same = all_same && later.all_same &&
              std::bit_cast<std::uint64_t>(first) == std::bit_cast<std::uint64_t>(later.first);
   count += later.count;
-}
-
-std::vector<Slot> SlotsOf(const Row& row, bool library_only) {
-  std::vector<Slot> slots;
-  for (const Impl& im : row.impls) {
-    if (library_only && im.kind != ImplKind::kLibrary) continue;
-    switch (im.kind) {
-      case ImplKind::kLibrary:
-        slots.push_back({&im, PathLabel::k387});
-        slots.push_back({&im, PathLabel::k287});
-        break;
-      case ImplKind::kReference: slots.push_back({&im, PathLabel::kReference}); break;
-      case ImplKind::kRuntime: slots.push_back({&im, PathLabel::kRuntime}); break;
-    }
-  }
-  return slots;
 }
 
 RowTally::RowTally(const Row* r, bool library_only) : row(r) {
@@ -291,11 +270,7 @@ void Note(KeyStat& s, double got, double x) {
 void Take(KeyStat& s, double err, bool nonfinite, std::uint64_t index, double x) {
   if (nonfinite) ++s.nonfinite;
   if (!std::isfinite(err)) err = INFINITY;
-  if (err >= s.max) {
-    s.max = err;
-    s.worst = index;
-    s.worst_x = x;
-  }
+  s.Take(err, index, x);
 }
 
 // Whether an error within `margin` of `err` could, once the oracle rounds

@@ -24,22 +24,22 @@
 #include <vector>
 
 #include "accuracy/binade.h"
-#include "accuracy/measure.h"
+#include "accuracy/largest.h"
+#include "accuracy/progress.h"
 #include "accuracy/rows.h"
+#include "accuracy/slots.h"
 
 namespace accuracy {
 
 // Error bound of the cheap values, in extended ulps of the value.
 inline constexpr long double kCheapBound = 16;
 
-// One implementation's output over one key.
-struct KeyStat {
+// One implementation's output over one key: the largest double-ulp error
+// (infinite with a non-finite result) at its argument, whose index counts
+// within the key, and the infinite double-ulp errors in `nonfinite`.
+struct KeyStat : Largest<double> {
   long count = 0;
-  double max = -1;          // double ulps, infinite with a non-finite result
-  std::uint64_t worst = 0;  // index of the argument of `max` within the key
-  double worst_x = 0;
   double max_ext = -1;  // extended ulps, where the output has them
-  long nonfinite = 0;   // infinite double-ulp errors
   // What every result (as the double the caller stores) was: a NaN, an
   // infinity, zero, the argument itself, the same value as the first.
   bool all_nan = true, all_inf = true, all_zero = true, all_arg = true, all_same = true;
@@ -49,13 +49,6 @@ struct KeyStat {
   // result depends only on the arguments, not on the order of merging.
   void Merge(const KeyStat& later);
 };
-
-// A library routine on one path, or a reference or runtime function.
-struct Slot {
-  const Impl* impl;
-  PathLabel path;
-};
-std::vector<Slot> SlotsOf(const Row& row, bool library_only = false);
 
 // Everything scored of one row: per slot and output, a KeyStat per key.
 struct RowTally {

@@ -3,14 +3,18 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "accuracy/outputs.h"
 #include "common/number_text.h"
+#include "outfile/outfile.h"
 
 namespace accuracy {
 
@@ -23,7 +27,21 @@ std::string Bits(double v) {
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(v)));
   return buf;
 }
-double FromBits(const std::string& s) { return std::bit_cast<double>(std::stoull(s, nullptr, 16)); }
+// A whole number in `base` (0: decimal or 0x hexadecimal) filling `s`, or
+// false: a malformed file is reported, never thrown at.
+bool Unsigned(const std::string& s, int base, unsigned long long& v) {
+  if (s.empty() || s[0] == '-' || s[0] == '+' || std::isspace(static_cast<unsigned char>(s[0]))) return false;
+  errno = 0;
+  char* end = nullptr;
+  v = std::strtoull(s.c_str(), &end, base);
+  return errno == 0 && *end == 0;
+}
+bool FromBits(const std::string& s, double& v) {
+  unsigned long long bits = 0;
+  if (s.size() != 16 || !Unsigned(s, 16, bits)) return false;
+  v = std::bit_cast<double>(static_cast<std::uint64_t>(bits));
+  return true;
+}
 
 struct Partial {
   std::string path;
@@ -41,7 +59,8 @@ const Row* RowNumbered(int number) {
 
 std::string Read(const std::string& path, Partial& p) {
   std::ifstream in(path);
-  if (!in) return "cannot read " + path + ": " + std::strerror(errno);
+  if (!in) return path + ": " + std::strerror(errno);
+  if (std::filesystem::is_directory(path)) return path + ": " + std::strerror(EISDIR);
   p.path = path;
   std::string line;
   if (!std::getline(in, line) || line != kMagic) return path + " is not a partial file of kestral-accuracy";
@@ -64,12 +83,20 @@ std::string Read(const std::string& path, Partial& p) {
         std::stringstream names(only);
         for (std::string n; std::getline(names, n, ',');) p.id.only.push_back(n);
       }
-      p.id.lo = std::stoull(lo, nullptr, 0);
-      p.id.hi = std::stoull(hi, nullptr, 0);
+      unsigned long long l = 0, h = 0;
+      if (!Unsigned(lo, 0, l) || !Unsigned(hi, 0, h) || l >= h || h > (1ull << 32)) return bad();
+      p.id.lo = l;
+      p.id.hi = h;
     } else if (tag == "seed") {
+      unsigned long long v = 0;
       f >> p.seed;
+      if (!f || !Unsigned(p.seed, 0, v) || v > 0xFFFFFFFFull) return bad();
+      p.id.seed = static_cast<std::uint32_t>(v);
     } else if (tag == "draws") {
+      unsigned long long v = 0;
       f >> p.draws;
+      if (!f || !Unsigned(p.draws, 10, v) || v > (1ull << 30)) return bad();
+      p.id.draws = static_cast<long>(v);
     } else if (tag == "shard") {
       char slash = 0;
       f >> p.shard >> slash >> p.shards;
@@ -82,18 +109,19 @@ std::string Read(const std::string& path, Partial& p) {
       p.tallies.emplace(number, RowTally(row, p.id.mode != "domain")).first->second.identical = identical != 0;
     } else if (tag == "stat") {
       int number = 0, slot = 0, output = 0, ordinal = 0, flags = 0;
-      std::string max, worst_x, max_ext, first;
+      std::string max, worst_at, max_ext, first;
       KeyStat s;
-      f >> number >> slot >> output >> ordinal >> s.count >> max >> s.worst >> worst_x >> max_ext >> s.nonfinite >>
+      f >> number >> slot >> output >> ordinal >> s.count >> max >> s.worst >> worst_at >> max_ext >> s.nonfinite >>
           flags >> first;
       auto t = p.tallies.find(number);
       if (!f || t == p.tallies.end() || slot < 0 || static_cast<std::size_t>(slot) >= t->second.slots.size() ||
           output < 0 || output >= t->second.row->outputs || ordinal < 0 || ordinal >= kKeys)
         return bad();
-      s.max = std::strtod(max.c_str(), nullptr);
-      s.max_ext = std::strtod(max_ext.c_str(), nullptr);
-      s.worst_x = FromBits(worst_x);
-      s.first = FromBits(first);
+      char* end = nullptr;
+      s.max = std::strtod(max.c_str(), &end);
+      if (max.empty() || *end) return bad();
+      s.max_ext = std::strtod(max_ext.c_str(), &end);
+      if (max_ext.empty() || *end || !FromBits(worst_at, s.worst_at) || !FromBits(first, s.first)) return bad();
       s.all_nan = flags & 1;
       s.all_inf = flags & 2;
       s.all_zero = flags & 4;
@@ -114,42 +142,32 @@ std::string Read(const std::string& path, Partial& p) {
 }  // namespace
 
 std::string WritePartial(const std::string& path, const RunId& id, const Tallies& tallies) {
-  const std::string temp = path + ".tmp." + std::to_string(getpid());
-  std::FILE* out = std::fopen(temp.c_str(), "w");
-  if (!out) return "cannot create " + temp + ": " + std::strerror(errno);
-  std::string only;
-  for (std::size_t i = 0; i < id.only.size(); ++i) only += (i ? "," : "") + id.only[i];
-  std::fprintf(out, "%s\nrun %s\nid %s %s 0x%llx 0x%llx\nseed 0x%08X\ndraws %ld\nshard %d/%d\n", kMagic,
-               id.Describe().c_str(), id.mode.c_str(), only.empty() ? "-" : only.c_str(),
-               static_cast<unsigned long long>(id.lo), static_cast<unsigned long long>(id.hi), id.seed, id.draws,
-               id.shard, id.shards);
-  for (const auto& [number, t] : tallies) {
-    std::fprintf(out, "row %d %d\n", number, t.identical ? 1 : 0);
-    for (std::size_t s = 0; s < t.slots.size(); ++s)
-      for (int k = 0; k < t.row->outputs; ++k)
-        for (int o = 0; o < kKeys; ++o) {
-          const KeyStat& st = t.stats[s][k][o];
-          if (!st.count) continue;
-          int flags = (st.all_nan ? 1 : 0) | (st.all_inf ? 2 : 0) | (st.all_zero ? 4 : 0) | (st.all_arg ? 8 : 0) |
-                      (st.all_same ? 16 : 0);
-          std::fprintf(out, "stat %d %zu %d %d %ld %s %llu %s %s %ld %d %s\n", number, s, k, o, st.count,
-                       tools::HexFloat(st.max).c_str(), static_cast<unsigned long long>(st.worst),
-                       Bits(st.worst_x).c_str(), tools::HexFloat(st.max_ext).c_str(), st.nonfinite, flags,
-                       Bits(st.first).c_str());
-        }
-  }
-  std::fprintf(out, "end\n");
-  const bool written = std::fflush(out) == 0 && fsync(fileno(out)) == 0;
-  if (std::fclose(out) != 0 || !written) {
-    std::remove(temp.c_str());
-    return "cannot write " + temp;
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::string e = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
-    std::remove(temp.c_str());
-    return e;
-  }
-  return "";
+  const std::string text = TextOf([&](std::FILE* out) {
+    std::string only;
+    for (std::size_t i = 0; i < id.only.size(); ++i) only += (i ? "," : "") + id.only[i];
+    std::fprintf(out, "%s\nrun %s\nid %s %s 0x%llx 0x%llx\nseed 0x%08X\ndraws %ld\nshard %d/%d\n", kMagic,
+                 id.Describe().c_str(), id.mode.c_str(), only.empty() ? "-" : only.c_str(),
+                 static_cast<unsigned long long>(id.lo), static_cast<unsigned long long>(id.hi), id.seed, id.draws,
+                 id.shard, id.shards);
+    for (const auto& [number, t] : tallies) {
+      std::fprintf(out, "row %d %d\n", number, t.identical ? 1 : 0);
+      for (std::size_t s = 0; s < t.slots.size(); ++s)
+        for (int k = 0; k < t.row->outputs; ++k)
+          for (int o = 0; o < kKeys; ++o) {
+            const KeyStat& st = t.stats[s][k][o];
+            if (!st.count) continue;
+            int flags = (st.all_nan ? 1 : 0) | (st.all_inf ? 2 : 0) | (st.all_zero ? 4 : 0) | (st.all_arg ? 8 : 0) |
+                        (st.all_same ? 16 : 0);
+            std::fprintf(out, "stat %d %zu %d %d %ld %s %llu %s %s %ld %d %s\n", number, s, k, o, st.count,
+                         tools::HexFloat(st.max).c_str(), static_cast<unsigned long long>(st.worst),
+                         Bits(st.worst_at).c_str(), tools::HexFloat(st.max_ext).c_str(), st.nonfinite, flags,
+                         Bits(st.first).c_str());
+          }
+    }
+    std::fprintf(out, "end\n");
+  });
+  const outfile::Failure failure = outfile::Write(path, text);
+  return failure ? path + ": " + outfile::Reason(failure.error) : "";
 }
 
 std::string MergePartials(const std::vector<std::string>& paths, RunId& id, Tallies& tallies) {
@@ -176,8 +194,8 @@ std::string MergePartials(const std::vector<std::string>& paths, RunId& id, Tall
     if (!by_shard.count(s))
       return "shard " + std::to_string(s) + "/" + std::to_string(a.shards) + " is missing from the files given";
   id = a.id;
-  id.seed = static_cast<std::uint32_t>(std::stoul(a.seed, nullptr, 0));
-  id.draws = std::stol(a.draws);
+  id.seed = a.id.seed;
+  id.draws = a.id.draws;
   id.shard = 0;
   id.shards = 1;
   tallies.clear();

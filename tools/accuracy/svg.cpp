@@ -468,11 +468,7 @@ std::string RenderIndex(const std::vector<Picture>& pictures, const Options& opt
   return out;
 }
 
-std::string WritePictures(const std::string& dir, const Options& opt, const std::vector<Result>& results) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return "cannot create " + dir + ": " + ec.message();
+std::vector<OutputFile> PictureFiles(const Options& opt, const std::vector<Result>& results) {
   std::vector<Picture> pictures = Pictures(results);
   // Pictures of one function and path next to each other in the index.
   std::stable_sort(pictures.begin(), pictures.end(), [](const Picture& a, const Picture& b) {
@@ -481,17 +477,10 @@ std::string WritePictures(const std::string& dir, const Options& opt, const std:
     if (x.output != y.output) return x.output < y.output;
     return x.path < y.path;
   });
-  auto write = [&](const std::string& name, const std::string& text) -> std::string {
-    std::string path = (fs::path(dir) / name).string();
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return "cannot create " + path + ": " + std::strerror(errno);
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
-    return ok ? "" : "cannot write " + path;
-  };
-  for (const Picture& p : pictures)
-    if (std::string e = write(FileName(p), RenderSvg(p, opt)); !e.empty()) return e;
-  return write("README.md", RenderIndex(pictures, opt));
+  std::vector<OutputFile> files;
+  for (const Picture& p : pictures) files.push_back({FileName(p), RenderSvg(p, opt)});
+  files.push_back({"README.md", RenderIndex(pictures, opt)});
+  return files;
 }
 
 }  // namespace accuracy

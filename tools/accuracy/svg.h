@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "accuracy/measure.h"
+#include "accuracy/outputs.h"
 
 namespace accuracy {
 
@@ -34,8 +35,7 @@ std::string RenderSvg(const Picture& p, const Options& opt);
 // The Markdown index of the pictures, linked by file name.
 std::string RenderIndex(const std::vector<Picture>& pictures, const Options& opt);
 
-// Writes every picture and the index (README.md) into `dir`, creating it.
-// Returns an error message, empty on success.
-std::string WritePictures(const std::string& dir, const Options& opt, const std::vector<Result>& results);
+// Every picture and the index (README.md), for WriteOutputFiles.
+std::vector<OutputFile> PictureFiles(const Options& opt, const std::vector<Result>& results);
 
 }  // namespace accuracy

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "common/svg.h"
 #include "common/xml_escape.h"
 
 namespace chart {
@@ -13,17 +14,7 @@ namespace {
 
 std::string Escape(std::string_view s) { return tools::XmlEscape(s); }
 
-std::string Num(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", v);
-  return buf;
-}
-
-std::string Tick(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
+using tools::svg::Num;
 
 bool Drawable(double v) { return std::isfinite(v) && v > 0; }
 
@@ -51,8 +42,8 @@ std::string DrawBars(const std::vector<Series>& series, const ChartText& text) {
     for (const Bar& bar : s.bars)
       if (std::find(labels.begin(), labels.end(), bar.row) == labels.end()) labels.push_back(bar.row);
 
-  // Logarithmic axis over whole decades that hold every drawn value, every
-  // whisker and 1.
+  // The logarithmic axis holds every drawn value, every whisker and 1, and
+  // ends at the 1-2-5 marks next to them.
   double lo = 1, hi = 1;
   auto widen = [&](double v) {
     lo = std::min(lo, v);
@@ -66,22 +57,15 @@ std::string DrawBars(const std::vector<Series>& series, const ChartText& text) {
         widen(bar.whisker->second);
       }
     }
-  int dlo = static_cast<int>(std::floor(std::log10(lo)));
-  int dhi = static_cast<int>(std::ceil(std::log10(hi)));
-  if (dhi == dlo) ++dhi;
-  auto x_of = [&](double v) { return kLeft + (std::log10(v) - dlo) / (dhi - dlo) * kPlotWidth; };
+  const tools::svg::LogAxis x_of = tools::svg::LogAxis::Holding(lo, hi, kLeft, kLeft + kPlotWidth);
 
   double group = series.size() * kBar + kGap;
   double height = kTop + labels.size() * group + 50;
   double width = kLeft + kPlotWidth + kRight;
 
   std::ostringstream svg;
-  svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Num(width) << "\" height=\"" << Num(height)
-      << "\" viewBox=\"0 0 " << Num(width) << ' ' << Num(height) << "\" font-family=\"sans-serif\" font-size=\"11\">\n"
-      << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-      << "<text x=\"" << Num(kLeft) << "\" y=\"20\" font-size=\"14\" font-weight=\"bold\">" << Escape(text.title)
-      << "</text>\n";
+  svg << tools::svg::Header(width, height) << "<text x=\"" << Num(kLeft)
+      << "\" y=\"20\" font-size=\"14\" font-weight=\"bold\">" << Escape(text.title) << "</text>\n";
 
   // The hatches of the series that have a hatched bar.
   std::vector<bool> hatched(series.size());
@@ -106,28 +90,39 @@ std::string DrawBars(const std::vector<Series>& series, const ChartText& text) {
         << "\"/><text x=\"" << Num(lx + 16) << "\" y=\"42\">" << Escape(series[i].name) << "</text>\n";
     lx += 24 + 7.0 * series[i].name.size();
   }
-  if (any_hatched) {
-    std::size_t first = static_cast<std::size_t>(std::find(hatched.begin(), hatched.end(), true) - hatched.begin());
-    svg << "<rect class=\"legend-unstable\" x=\"" << Num(lx) << "\" y=\"32\" width=\"12\" height=\"12\" fill=\"url(#"
-        << HatchId(first) << ")\" stroke=\"" << kColours[first % std::size(kColours)] << "\"/><text x=\""
-        << Num(lx + 16) << "\" y=\"42\">" << Escape(text.hatched) << "</text>\n";
-    lx += 24 + 7.0 * text.hatched.size();
-  }
+  // A hatched or a pale bar in each series' colour that has one: a swatch
+  // of each, then the words.
+  auto swatches = [&](const char* cls, const std::string& words, auto has, auto fill) {
+    for (std::size_t i = 0; i < series.size(); ++i) {
+      if (!std::any_of(series[i].bars.begin(), series[i].bars.end(), has)) continue;
+      svg << "<rect class=\"" << cls << "\" x=\"" << Num(lx) << "\" y=\"32\" width=\"12\" height=\"12\" " << fill(i)
+          << "/>";
+      lx += 14;
+    }
+    svg << "<text x=\"" << Num(lx + 2) << "\" y=\"42\">" << Escape(words) << "</text>\n";
+    lx += 34 + 6.0 * words.size();
+  };
+  if (any_hatched)
+    swatches(
+        "legend-unstable", text.hatched, [](const Bar& b) { return b.hatched; },
+        [&](std::size_t i) {
+          return "fill=\"url(#" + HatchId(i) + ")\" stroke=\"" + kColours[i % std::size(kColours)] + "\"";
+        });
   if (any_pale)
-    svg << "<rect class=\"legend-pale\" x=\"" << Num(lx) << "\" y=\"32\" width=\"12\" height=\"12\" fill=\""
-        << kColours[0] << "\"" << kPale << "/><text x=\"" << Num(lx + 16) << "\" y=\"42\">" << Escape(text.pale)
-        << "</text>\n";
+    swatches(
+        "legend-pale", text.pale, [](const Bar& b) { return b.pale; },
+        [&](std::size_t i) { return std::string("fill=\"") + kColours[i % std::size(kColours)] + "\"" + kPale; });
 
-  // Axis: decades, with 1 marked.
+  // Axis: its marks, with 1 marked.
   double axis_bottom = kTop + labels.size() * group;
-  for (int d = dlo; d <= dhi; ++d) {
-    double x = x_of(std::pow(10.0, d));
-    bool one = d == 0;
+  for (double mark : x_of.Ticks()) {
+    double x = x_of(mark);
+    bool one = mark == 1;
     svg << "<line x1=\"" << Num(x) << "\" y1=\"" << Num(kTop - 6) << "\" x2=\"" << Num(x) << "\" y2=\""
         << Num(axis_bottom) << "\" stroke=\"" << (one ? "black" : "#ccc") << "\" stroke-width=\"" << (one ? 1.5 : 1)
         << "\"/>\n"
         << "<text x=\"" << Num(x) << "\" y=\"" << Num(axis_bottom + 14) << "\" text-anchor=\"middle\">"
-        << Tick(std::pow(10.0, d)) << "</text>\n";
+        << tools::svg::TickText(mark) << "</text>\n";
   }
   svg << "<text x=\"" << Num(kLeft + kPlotWidth / 2) << "\" y=\"" << Num(axis_bottom + 32)
       << "\" text-anchor=\"middle\">" << Escape(text.axis) << "</text>\n";
@@ -153,6 +148,24 @@ std::string DrawBars(const std::vector<Series>& series, const ChartText& text) {
             << "\" width=\"" << Num(std::max(std::abs(x2 - x1), 1.0)) << "\" height=\"" << Num(kBar - 1) << "\" fill=\""
             << (bar.hatched ? hatch : colour) << "\"" << (bar.hatched ? std::string(" stroke=\"") + colour + "\"" : "")
             << pale << "><title>" << tip << "</title></rect>\n";
+        if (!bar.value_text.empty()) {
+          // Beyond the bar's far end from 1, and beyond its whisker there.
+          const bool right = *bar.value >= 1;
+          double end = x2;
+          if (bar.whisker)
+            end = right ? std::max(end, x_of(bar.whisker->second)) : std::min(end, x_of(bar.whisker->first));
+          const double room = 6.0 * bar.value_text.size();
+          const bool inside = !right && end - 3 - room < kLeft;  // no room left of the axis' end
+          // Inside, the text starts past the whisker where the whisker reaches into the bar.
+          const double start = bar.whisker ? std::max(x2, x_of(bar.whisker->second)) + 2 : x2 + 2;
+          svg << "<text class=\"value\" x=\""
+              << Num(inside  ? start
+                     : right ? end + 3
+                             : end - 3)
+              << "\" y=\"" << Num(y + kBar - 2) << "\" font-size=\"8\""
+              << (right || inside ? "" : " text-anchor=\"end\"") << " fill=\"" << (inside ? "white" : "#333") << "\">"
+              << Escape(bar.value_text) << "</text>\n";
+        }
       } else {
         // The mark's word goes right of the box, or left where a whisker runs to the right.
         bool left = bar.whisker && bar.whisker->second > 1;

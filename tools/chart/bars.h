@@ -14,6 +14,7 @@ struct Bar {
   std::string row;              // the row's label, drawn left of its group
   std::optional<double> value;  // drawn from 1 where positive and finite
   std::string text;             // the mark's word where the value is not drawn
+  std::string value_text;       // written at the drawn bar's end (and its whisker's)
   // A range over the bar (both ends positive and finite): a line through
   // the bar's middle with a cap at either end.
   std::optional<std::pair<double, double>> whisker;
@@ -35,9 +36,10 @@ struct ChartText {
 };
 
 // Rows in the order of the first series, then any labels only later ones
-// have; in each row one bar per series that has it. The axis spans whole
-// decades that hold 1, every drawn value and every whisker. A value that is
-// not drawn is a small box at 1 with its word beside it.
+// have; in each row one bar per series that has it. The axis holds 1, every
+// drawn value and every whisker, and ends at the 1-2-5 marks next to them
+// (common/svg.h). A drawn bar has its value_text beyond its end; a value
+// that is not drawn is a small box at 1 with its word beside it.
 std::string DrawBars(const std::vector<Series>& series, const ChartText& text);
 
 }  // namespace chart

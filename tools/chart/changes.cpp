@@ -67,6 +67,17 @@ std::string FigureText(const json& f, const char* name, const std::string& where
   return text + ": " + Text(f, "verdict", where);
 }
 
+// How a run is named on the chart: its label, or where the label is only
+// the file's path (none was given), the file's name without its directory
+// and extension.
+std::string RunName(const json& run, const std::string& where) {
+  std::string label = Text(run, "label", where);
+  if (!run.contains("file") || !run["file"].is_string() || run["file"].get<std::string>() != label) return label;
+  std::string name = label.substr(label.find_last_of('/') + 1);
+  if (std::size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+  return name.empty() ? label : name;
+}
+
 bool Flag(const json& row, const char* key) {
   const json& v = row.contains(key) ? row[key] : json();
   return v.is_boolean() && v.get<bool>();
@@ -79,7 +90,10 @@ Bar ReadBar(const json& row, std::size_t index, const std::string& series, const
   where += " (" + bar.row + ")";
   const json& ratio = Member(row, "ratio", where);
   std::optional<double> change = MaybeNumber(ratio, "change", where + " ratio");
-  if (change && std::isfinite(*change) && *change > 0) bar.value = change;
+  if (change && std::isfinite(*change) && *change > 0) {
+    bar.value = change;
+    bar.value_text = FactorText(*change);
+  }
   bar.text = "no factor";
   const json& interval = Member(ratio, "interval", where + " ratio");
   if (!interval.is_null()) {
@@ -111,7 +125,7 @@ ChangesResult RenderChanges(std::string_view text) {
       throw FormatError{"not a velkorin-compare document (\"format\" is not \"velkorin-compare\")"};
     const json& version = Member(doc, "format_version", "the document");
     if (version != 1) throw FormatError{"velkorin-compare format version " + version.dump() + " is not known"};
-    std::string base = Text(Member(doc, "base", "the document"), "label", "base");
+    std::string base = RunName(Member(doc, "base", "the document"), "base");
     const json& comparisons = Member(doc, "comparisons", "the document");
     if (!comparisons.is_array() || comparisons.empty())
       throw FormatError{"\"comparisons\" is not a list of comparisons"};
@@ -119,7 +133,7 @@ ChangesResult RenderChanges(std::string_view text) {
     for (std::size_t i = 0; i < comparisons.size(); ++i) {
       std::string where = "comparison " + std::to_string(i + 1);
       Series& s = series.emplace_back();
-      s.name = Text(Member(comparisons[i], "other", where), "label", where + " other");
+      s.name = RunName(Member(comparisons[i], "other", where), where + " other");
       const json& rows = Member(comparisons[i], "rows", where);
       if (!rows.is_array()) throw FormatError{where + ": \"rows\" is not a list"};
       for (std::size_t r = 0; r < rows.size(); ++r) s.bars.push_back(ReadBar(rows[r], r, s.name, where));

@@ -41,6 +41,9 @@ TEST(ChangesTest, DrawsEachRowsChangeWithItsInterval) {
   ASSERT_EQ(r.error, "");
   const std::string& svg = r.svg;
   EXPECT_NE(svg.find("Change of the ratio against before &lt;&amp;&gt;"), std::string::npos);
+  // Every colour in the legend: the two runs, and a pale swatch for each.
+  EXPECT_EQ(Count(svg, "class=\"legend\""), 2);
+  EXPECT_EQ(Count(svg, "class=\"legend-pale\""), 1);  // only "after" has a pale bar
   // Four bars: three of the first run, LN of the second; FMOD's is a mark.
   EXPECT_EQ(Count(svg, "class=\"bar"), 4);
   EXPECT_EQ(Count(svg, "class=\"bar marked"), 1);
@@ -55,9 +58,23 @@ TEST(ChangesTest, DrawsEachRowsChangeWithItsInterval) {
   // The tooltip gives the ratio's figures, change, interval, p and verdict.
   EXPECT_NE(svg.find("after, LN: ratio 2 to INF, 0.5\u00d7 (interval 0.45\u00d7 to 0.55\u00d7), p 0.0079: slower"),
             std::string::npos);
-  // The axis holds the halved ratio and the whiskers: 0.1 to 10.
-  EXPECT_NE(svg.find(">0.1</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">10</text>"), std::string::npos);
+  // The axis holds the halved ratio and the whiskers, from the 1-2-5 mark
+  // below 0.45 to the one above 1.08: 0.2 to 2.
+  EXPECT_NE(svg.find(">0.2</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">2</text>"), std::string::npos);
+  EXPECT_EQ(svg.find(">10</text>"), std::string::npos);
+  // Each drawn bar carries its change at its end; the mark its word.
+  EXPECT_EQ(Count(svg, "class=\"value\""), 3);
+  EXPECT_NE(svg.find(">0.5\u00d7</text>"), std::string::npos);
+}
+
+TEST(ChangesTest, NamesARunByItsFileWhereItHasNoLabel) {
+  std::string doc = Document();
+  const std::string base = "{\"label\": \"before <&>\"}";
+  doc.replace(doc.find(base), base.size(), "{\"file\": \"runs/x387.json\", \"label\": \"runs/x387.json\"}");
+  chart::ChangesResult r = chart::RenderChanges(doc);
+  ASSERT_EQ(r.error, "");
+  EXPECT_NE(r.svg.find("Change of the ratio against x387 ("), std::string::npos);
 }
 
 TEST(ChangesTest, RefusesWhatIsNotItsDocument) {

@@ -5,6 +5,7 @@
 #include <regex>
 #include <string>
 
+#include "common/svg.h"
 #include "count_test_util.h"
 #include "report.h"
 
@@ -82,6 +83,38 @@ TEST(RenderSvg, OneBarPerRowAndReportWithUndrawableRowsMarked) {
   // Every element that is opened is closed: no stray '<' inside text.
   EXPECT_EQ(Count(svg, "<svg"), 1);
   EXPECT_EQ(Count(svg, "</svg>"), 1);
+}
+
+TEST(LogAxis, EndsAtTheNext125MarksAroundTheDataAndOne) {
+  struct Case {
+    double least, most, lo, hi;
+    std::vector<double> ticks;
+  } cases[] = {
+      {0.27, 46, 0.2, 50, {0.2, 1, 10, 50}},  // over two decades: the powers of ten between the ends
+      {1.4, 7.8, 1, 10, {1, 2, 5, 10}},       // within two: every 1-2-5 mark
+      {0.45, 1.08, 0.2, 2, {0.2, 0.5, 1, 2}},
+      {1, 1, 1, 2, {1, 2}},                          // 1 alone still has an axis
+      {0.05, 1, 0.05, 1, {0.05, 0.1, 0.2, 0.5, 1}},  // a value on a mark ends there
+      {1, 100, 1, 100, {1, 2, 5, 10, 20, 50, 100}},
+  };
+  for (const Case& c : cases) {
+    const tools::svg::LogAxis axis = tools::svg::LogAxis::Holding(c.least, c.most, 0, 100);
+    EXPECT_DOUBLE_EQ(axis.lo(), c.lo) << c.least << " " << c.most;
+    EXPECT_DOUBLE_EQ(axis.hi(), c.hi) << c.least << " " << c.most;
+    const std::vector<double> ticks = axis.Ticks();
+    ASSERT_EQ(ticks.size(), c.ticks.size()) << c.least << " " << c.most;
+    for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i], c.ticks[i], 1e-12 * c.ticks[i]);
+    EXPECT_DOUBLE_EQ(axis(c.lo), 0);
+    EXPECT_DOUBLE_EQ(axis(c.hi), 100);
+  }
+}
+
+TEST(RenderSvg, EachDrawnBarCarriesItsRatio) {
+  chart::Report a = chart::ParseReport(FixedReport(), "a").report;
+  std::string svg = chart::RenderSvg({a});
+  EXPECT_EQ(Count(svg, "class=\"value\""), 25);
+  EXPECT_EQ(Count(svg, ">1.40</text>"), 24);
+  EXPECT_EQ(Count(svg, ">24691.20</text>"), 1);
 }
 
 TEST(SummariseSpread, OnlyPositiveFiniteRatiosAreDrawn) {

@@ -25,7 +25,7 @@ fi
 charts=(chart)
 
 # A reader that stops early (| head) ends the chart with a message and
-# status 1, not by SIGPIPE: forty reports, some 200 kB, are more than a
+# status 4 (the output not written), not by SIGPIPE: forty reports, some 200 kB, are more than a
 # pipe holds.
 many=()
 for i in $(seq 40); do many+=("$report=$i"); done
@@ -33,10 +33,30 @@ set +o pipefail
 "$chart" "${many[@]}" 2>"$work/err" | head -c 10 >/dev/null
 status=${PIPESTATUS[0]}
 set -o pipefail
-if [ "$status" -ne 1 ] || ! grep -q 'cannot write the standard output' "$work/err"; then
-  echo "a closed pipe: expected status 1 and a message, got status $status: $(cat "$work/err")"
+if [ "$status" -ne 4 ] || ! grep -q 'cannot write the standard output' "$work/err"; then
+  echo "a closed pipe: expected status 4 and a message, got status $status: $(cat "$work/err")"
   exit 1
 fi
+
+# The command line's habits: a usage error is one line and the pointer to
+# --help (status 2), an unreadable input 3, and - with a name the standard
+# input.
+expect() {  # expect STATUS TEXT ARGS...: the status, and TEXT on standard error or output
+  local want=$1 text=$2 got=0
+  shift 2
+  "$chart" "$@" >"$work/out" 2>"$work/err" </dev/null || got=$?
+  if [ "$got" -ne "$want" ] || ! grep -qF -- "$text" "$work/out" "$work/err"; then
+    echo "velkorin-chart $*: expected status $want and '$text', got $got: $(cat "$work/err")"
+    exit 1
+  fi
+}
+expect 2 "velkorin-chart: unrecognised option '--bogus'" --bogus "$report"
+expect 2 "Try 'velkorin-chart --help' for more information." --bogus "$report"
+expect 2 "the name after '=' is empty" "$report="
+expect 0 "velkorin-chart " --vers
+expect 3 "$work/missing.dat: No such file or directory" "$work/missing.dat"
+"$chart" --out "$work/stdin.svg" "$report=file" -=piped <"$report"
+grep -q '>piped</text>' "$work/stdin.svg" || { echo "-=piped: the standard input's bars are not named"; exit 1; }
 
 n=0
 for result in "$@"; do

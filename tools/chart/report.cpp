@@ -27,6 +27,13 @@ std::size_t FieldAt(std::string_view s, std::size_t i) {
   return j + 3 - i;
 }
 
+// A drawn ratio at its bar's end, with the report's two decimals.
+std::string TwoDecimals(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
+
 // A per-repetition ratio in a tooltip, non-finite ones as the report writes them.
 std::string RatioText(double v) {
   if (std::isnan(v)) return "NAN";
@@ -133,8 +140,10 @@ std::string RenderSvg(const std::vector<Report>& reports) {
       bar.tip = report.name + ", " + row.label + ": KESTRAL " + row.lib.text + " s, SYS " + row.sys.text +
                 " s, ratio " + row.ratio.text;
       // INF, NAN or a ratio of 0 or below has no place on a log axis.
-      if (row.ratio.value && Drawable(*row.ratio.value)) bar.value = *row.ratio.value;
-      else bar.tip += " (not drawable on a logarithmic axis)";
+      if (row.ratio.value && Drawable(*row.ratio.value)) {
+        bar.value = *row.ratio.value;
+        bar.value_text = TwoDecimals(*row.ratio.value);
+      } else bar.tip += " (not drawable on a logarithmic axis)";
       if (row.repetitions.size() > 1) {
         // The whisker spans the drawable per-repetition ratios.
         Spread spread = SummariseSpread(row.repetitions);

@@ -5,7 +5,14 @@
 #include <optional>
 
 #ifdef VELKORIN_CHART_JSON
+#include <cmath>
+
+#include "driver/calibration_estimate.h"
+#include "driver/figures.h"
+#include "driver/samples.h"
+#include "driver/verdict.h"
 #include "json_fields.h"
+#include "platform/real48.h"
 #endif
 
 namespace chart {
@@ -57,17 +64,36 @@ std::vector<double> Samples(const json& object, const char* key, const std::stri
 }
 
 // A format 1 file carries no verdict: the spread is worked out from the
-// per-repetition ratios as the program does for format 2 (the max/min of the
-// drawable ones, infinite where any is left out), against the program's
-// default limit.
+// per-repetition ratios by the program's own rule (driver/verdict.h),
+// against its default limit.
 constexpr double kDefaultUnstableLimit = 1.10;
 
-Verdict WorkedOutVerdict(const std::vector<double>& ratios) {
-  Spread s = SummariseSpread(ratios);
+Verdict WorkedOutVerdict(const std::vector<long double>& ratios) {
   Verdict v{1, false, kDefaultUnstableLimit};
-  v.spread = s.left_out.empty() ? s.max() / s.min() : std::numeric_limits<double>::infinity();
-  v.unstable = v.spread > v.limit;
+  v.spread = static_cast<double>(driver::Spread(ratios));
+  v.unstable = !(v.spread <= v.limit);
   return v;
+}
+
+// An interval's samples as the driver keeps them (their moments do not
+// enter the figures).
+driver::IntervalSamples Interval(const std::vector<double>& seconds) {
+  driver::IntervalSamples s;
+  for (double x : seconds) s.Add({x, 0});
+  return s;
+}
+
+// A time far beyond any run's: the 6-byte real would overflow on it.
+bool Plausible(const std::vector<double>& seconds) {
+  for (double x : seconds)
+    if (!(std::fabs(x) < 1e30)) return false;
+  return true;
+}
+
+std::optional<driver::Estimate> EstimateNamed(const json& v) {
+  if (v == "min") return driver::Estimate::Min;
+  if (v == "median") return driver::Estimate::Median;
+  return std::nullopt;
 }
 
 // A format 2 row's own verdict: "spread" a number or "INF", "stable" true or
@@ -85,27 +111,39 @@ std::optional<Verdict> FileVerdict(const json& row, const std::string& where, do
   return v;
 }
 
-// The report's ratio: a number, or the report's word for a non-finite one.
-Field Ratio(const json& row, const std::string& where) {
+// The file's ratio: a number, or the report's word for a non-finite one.
+void CheckRatio(const json& row, const std::string& where) {
   const json& v = Member(row, "ratio", where);
-  if (v.is_number()) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.4f", v.get<double>());
-    return Field{buf, v.get<double>()};
-  }
-  if (v.is_string()) {
-    std::string word = v.get<std::string>();
-    if (word == "INF" || word == "-INF" || word == "NAN") return Field{word, std::nullopt};
-  }
+  if (v.is_number() || v == "INF" || v == "-INF" || v == "NAN") return;
   throw FormatError{where + ": \"ratio\" is neither a number nor INF, -INF or NAN"};
 }
 
-// What the rows share: the format's version, K, and a format 2 run's limit.
+// A ratio as the chart shows it: four decimals, or the report's word.
+Field RatioField(long double r) {
+  if (std::isnan(r)) return Field{"NAN", std::nullopt};
+  if (std::isinf(r)) return Field{r > 0 ? "INF" : "-INF", std::nullopt};
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(r));
+  return Field{buf, static_cast<double>(r)};
+}
+
+// What the rows share: the format's version, K, a format 2 run's limit and
+// the estimate the report took.
 struct RunFacts {
   int version;
   std::size_t repeat;
   double limit;
+  driver::Estimate estimate = driver::Estimate::Min;
 };
+
+// Samples of the calibration loop beside the library loop, where a format 2
+// file has them (one written before the report took them off has not).
+std::optional<std::vector<double>> Beside(const json& calibration, const char* key, const std::string& where) {
+  if (!calibration.is_object() || !calibration.contains(key)) return std::nullopt;
+  const json& v = calibration[key];
+  if (v.is_array() && v.empty()) return std::vector<double>{};
+  return Samples(calibration, key, where, 2);
+}
 
 Row ReadRow(const json& row, std::size_t index, const RunFacts& run) {
   std::string where = "row " + std::to_string(index + 1);
@@ -114,12 +152,12 @@ Row ReadRow(const json& row, std::size_t index, const RunFacts& run) {
   Row out;
   out.label = label.get<std::string>();
   where += " (" + out.label + ")";
-  double lib = Number(row, "library", where), sys = Number(row, "reference", where);
-  out.lib = Field{TimeText(lib), lib};
-  out.sys = Field{TimeText(sys), sys};
-  out.ratio = Ratio(row, where);
+  Number(row, "library", where);
+  Number(row, "reference", where);
+  CheckRatio(row, where);
 
-  std::vector<double> cal = Samples(Member(row, "calibration", where), "samples", where + " calibration", run.version);
+  const json& calibration = Member(row, "calibration", where);
+  std::vector<double> cal = Samples(calibration, "samples", where + " calibration", run.version);
   const json& samples = Member(row, "samples", where);
   std::vector<double> libs = Samples(samples, "library", where + " samples", run.version);
   std::vector<double> refs = Samples(samples, "reference", where + " samples", run.version);
@@ -128,9 +166,50 @@ Row ReadRow(const json& row, std::size_t index, const RunFacts& run) {
     throw FormatError{where + ": " + std::to_string(libs.size()) + " library, " + std::to_string(refs.size()) +
                       " reference and " + std::to_string(cal.size()) + " calibration samples; the run's repeat is " +
                       std::to_string(k)};
-  for (std::size_t i = 0; i < k; ++i) out.repetitions.push_back((refs[i] - cal[i]) / (libs[i] - cal[i]));
+
+  // The figures by the driver's own code (figures.h): the estimate of every
+  // calibration sample measured for the row taken off, in 6-byte reals. A
+  // two-draw row's samples are already doubled in the file, and doubling
+  // commutes with the rounding, so each row takes its calibration once.
+  driver::IntervalSamples c = Interval(cal), before, after;
+  std::vector<const driver::IntervalSamples*> groups{&c};
+  if (run.version == 2) {
+    auto b = Beside(calibration, "before", where + " calibration"),
+         a = Beside(calibration, "after", where + " calibration");
+    if (b && a) {
+      before = Interval(*b);
+      after = Interval(*a);
+      // A row's own calibration is its samples before the library loop, counted once.
+      const bool own = calibration.contains("kind") && calibration["kind"] == "own";
+      groups = own ? std::vector<const driver::IntervalSamples*>{&c, &after}
+                   : std::vector<const driver::IntervalSamples*>{&c, &before, &after};
+    }
+  }
+  for (const std::vector<double>* v : {&cal, &libs, &refs})
+    if (!Plausible(*v)) throw FormatError{where + ": a sample is not a time"};
+  for (const driver::IntervalSamples* g : {&before, &after})
+    for (const driver::Sample& x : g->samples())
+      if (!(std::fabs(static_cast<double>(x.seconds)) < 1e30)) throw FormatError{where + ": a sample is not a time"};
+  driver::RowSamples row_samples;
+  row_samples.library = Interval(libs);
+  row_samples.reference = Interval(refs);
+  const platform::Real48 unit = platform::Real48FromExtended(driver::CalibrationEstimate(groups, run.estimate));
+  const driver::RowFigures f = driver::FiguresOf(driver::Calibration::Base, unit, row_samples, run.estimate);
+  const double lib = static_cast<double>(platform::Real48ToExtended(f.library));
+  const double sys = static_cast<double>(platform::Real48ToExtended(f.reference));
+  out.lib = Field{TimeText(lib), lib};
+  out.sys = Field{TimeText(sys), sys};
+  out.ratio = RatioField(f.ratio);
+
+  // Each pass's ratio as the verdict takes it (driver::PassRatio).
+  std::vector<long double> ratios;
+  for (std::size_t i = 0; i < k; ++i) {
+    const long double ci = cal[i];
+    ratios.push_back((refs[i] - ci) / (libs[i] - ci));
+    out.repetitions.push_back(static_cast<double>(ratios.back()));
+  }
   if (run.version == 2) out.verdict = FileVerdict(row, where, run.limit);
-  else if (k > 1) out.verdict = WorkedOutVerdict(out.repetitions);
+  else if (k > 1) out.verdict = WorkedOutVerdict(ratios);
   return out;
 }
 
@@ -157,6 +236,11 @@ ParseResult ParseResultJson(std::string_view text, std::string name) {
     if (run.version == 2) {
       run.limit = Number(context, "unstable_limit", "context");
       if (!(run.limit > 1)) throw FormatError{"context: \"unstable_limit\" is not above 1"};
+      if (context.contains("estimate")) {
+        std::optional<driver::Estimate> e = EstimateNamed(context["estimate"]);
+        if (!e) throw FormatError{"context: \"estimate\" is neither \"min\" nor \"median\""};
+        run.estimate = *e;
+      }
     }
     const json& rows = Member(doc, "rows", "the document");
     if (!rows.is_array() || rows.empty()) throw FormatError{"\"rows\" is not a list of rows"};

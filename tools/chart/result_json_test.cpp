@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "count_test_util.h"
 #include "report.h"
 
@@ -59,7 +61,7 @@ std::string Edited(std::string s, const std::string& from, const std::string& to
 }
 
 // The whiskers of a chart, and the ratios their ends stand for, read back
-// through the axis: the black line at 1 and the tick labelled 10.
+// through the axis: the black line at 1 and the first other labelled mark.
 struct Whisker {
   std::string title;
   double from, to;
@@ -69,8 +71,14 @@ std::vector<Whisker> Whiskers(const std::string& svg) {
   std::smatch m;
   EXPECT_TRUE(std::regex_search(svg, m, std::regex("<line x1=\"([0-9.]+)\"[^>]*stroke=\"black\"")));
   double x1 = std::stod(m[1]);
-  EXPECT_TRUE(std::regex_search(svg, m, std::regex("<text x=\"([0-9.]+)\"[^>]*>10</text>")));
-  double decade = std::stod(m[1]) - x1;
+  std::regex mark("<text x=\"([0-9.]+)\"[^>]*text-anchor=\"middle\">([0-9.]+)</text>");
+  double decade = 0;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), mark); it != std::sregex_iterator(); ++it)
+    if (std::stod((*it)[2]) != 1) {
+      decade = (std::stod((*it)[1]) - x1) / std::log10(std::stod((*it)[2]));
+      break;
+    }
+  EXPECT_NE(decade, 0);
   auto ratio_at = [&](const std::string& x) { return std::pow(10.0, (std::stod(x) - x1) / decade); };
 
   std::vector<Whisker> out;
@@ -186,8 +194,8 @@ TEST(RenderSvg, WhiskerOverTheRangeOfTheRepetitions) {
     std::size_t first = svg.find(w[i].title);
     EXPECT_NE(svg.find(w[i].title, first + 1), std::string::npos) << c.label;
   }
-  // HYPOT's 12 widens the axis beyond the bars' decade.
-  EXPECT_NE(svg.find(">100</text>"), std::string::npos);
+  // HYPOT's 12 widens the axis beyond the bars' decade, to the next mark.
+  EXPECT_NE(svg.find(">20</text>"), std::string::npos);
 }
 
 TEST(RenderSvg, NoWhiskerForOneRepetitionOrNothingDrawable) {
@@ -343,6 +351,46 @@ TEST(RenderSvg, NoHatchWhereNoRowIsUnstable) {
     EXPECT_EQ(svg.find("<defs>"), std::string::npos) << fixture;
     EXPECT_EQ(svg.find("unstable"), std::string::npos) << fixture;
   }
+}
+
+// The committed runs and the driver's golden run: the chart forms each
+// row's figures from its samples by the driver's code, and they are the
+// file's own; a copy whose LN row had a quicker calibration after its
+// library loop than the figures took off is drawn from its samples.
+std::string SourceFile(const std::string& path) {
+  std::ifstream in(std::string(VELKORIN_SOURCE_DIR) + "/" + path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void ExpectFileFigures(const std::string& text, const std::string& name, const std::string& except = "") {
+  chart::ParseResult r = chart::ParseResultJson(text, name);
+  ASSERT_EQ(r.error, "") << name;
+  const nlohmann::json doc = nlohmann::json::parse(text);
+  ASSERT_EQ(r.report.rows.size(), doc["rows"].size());
+  for (std::size_t i = 0; i < r.report.rows.size(); ++i) {
+    const chart::Row& row = r.report.rows[i];
+    const nlohmann::json& want = doc["rows"][i];
+    const bool same = row.lib.value == want["library"].get<double>() &&
+                      row.sys.value == want["reference"].get<double>() &&
+                      (want["ratio"].is_number() ? row.ratio.value == want["ratio"].get<double>()
+                                                 : row.ratio.text == want["ratio"].get<std::string>());
+    EXPECT_EQ(same, row.label != except) << name << " " << row.label;
+  }
+}
+
+TEST(ParseResultJson, FiguresAreTheDriversFromTheSamples) {
+  for (const char* path : {"doc/report-80387.json", "doc/report-80287.json", "doc/reproducibility/compare/run-1.json",
+                           "tests/driver/testdata/golden/result-repeat3.json"})
+    ExpectFileFigures(SourceFile(path), path);
+  for (const char* fixture : {"spread-k3.json", "passes-k4.json", "inf-ratio.json", "single-k1.json"})
+    ExpectFileFigures(Fixture(fixture), fixture);
+
+  nlohmann::json drifted = nlohmann::json::parse(SourceFile("tests/driver/testdata/golden/result-repeat3.json"));
+  nlohmann::json& ln = drifted["rows"][0]["calibration"];
+  ln["after"][1]["seconds"] = 0.1;  // below every other of its samples
+  ExpectFileFigures(drifted.dump(), "drifted", "LN");
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ library time less its calibration, the reference time less its
 calibration, their ratio) get a two-sided Mann-Whitney U test and a
 percentile bootstrap interval of the change over the passes. Exit status 0;
 1 when --fail-slower finds a row; 2 on a usage error; 3 when a file cannot
-be read (or the chart written).
+be read (or the chart drawn); 4 when the output or the chart cannot be
+written.
 """
 import argparse
 import csv
@@ -43,11 +44,12 @@ def _add_pylib():
 
 
 _add_pylib()
-from velkorin_tools import cli, figure_rule, result_file  # noqa: E402
+from velkorin_tools import cli, figure_rule, outfile, result_file  # noqa: E402
 from velkorin_tools.result_file import InputError  # noqa: E402,F401
 
 import numpy as np  # noqa: E402
 from scipy import stats  # noqa: E402
+
 
 PROGRAM = "velkorin-compare"
 FORMAT_VERSION = 1
@@ -565,17 +567,18 @@ def chart_program():
 
 
 def draw_chart(doc, path):
-    """Has velkorin-chart draw the document's changes to path; an error message, or None."""
+    """Has velkorin-chart draw the document's changes, written to path; an error message, or None."""
     chart = chart_program()
     if chart is None:
         return "--chart needs velkorin-chart, found neither beside velkorin-compare nor on PATH"
     try:
-        done = subprocess.run([chart, "--changes=-", "-o", path], input=json.dumps(doc).encode(),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
+        done = subprocess.run([chart, "--changes=-"], input=json.dumps(doc).encode(),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
     except OSError as e:
         return f"cannot run {chart}: {e.strerror}"
     if done.returncode != 0:
         return done.stderr.decode(errors="replace").strip() or f"{chart} failed with status {done.returncode}"
+    outfile.write(path, done.stdout)
     return None
 
 
@@ -644,6 +647,13 @@ def main(argv=None):
         ap.usage_error("give BASE and at least one OTHER file")
     if sum(1 for a in args.files if a.partition("=")[0] == "-") > 1:
         ap.usage_error("standard input (-) can be read only once")
+    if args.chart:
+        # Before the work: a chart that could not be written fails now.
+        try:
+            outfile.check(args.chart)
+        except outfile.OutputError as e:
+            print(f"{PROGRAM}: {e}", file=sys.stderr)
+            return 4
     try:
         runs = [load(a) for a in args.files]
     except UsageError as e:
@@ -668,7 +678,11 @@ def main(argv=None):
         print(f"{PROGRAM}: cannot write the standard output: {e.strerror}", file=sys.stderr)
         return 4
     if args.chart:
-        error = draw_chart(doc, args.chart)
+        try:
+            error = draw_chart(doc, args.chart)
+        except outfile.OutputError as e:
+            print(f"{PROGRAM}: {e}", file=sys.stderr)
+            return 4
         if error:
             print(f"{PROGRAM}: {args.chart}: {error}", file=sys.stderr)
             return 4
