@@ -34,6 +34,7 @@
 #include "catalogue/rows.h"
 #include "inline_sequences.h"
 #include "kestral/kestral.h"
+#include "kestral/path_scope.h"
 #include "platform/elementary.h"
 #include "reference/reference.h"
 
@@ -109,8 +110,8 @@ std::int16_t g_exponent;
 
 template <class F>
 void Run(benchmark::State& state, const Inputs& in, bool latency, std::int16_t path, F call) {
-  const std::int16_t saved = kestral::CoprocessorType;
-  if (path) kestral::CoprocessorType = path;
+  kestral::PathScope scope;
+  if (path) scope.Set(path);
   std::array<double, kBatch> out{};
   using Clock = std::chrono::steady_clock;
   const auto t0 = Clock::now();
@@ -133,7 +134,7 @@ void Run(benchmark::State& state, const Inputs& in, bool latency, std::int16_t p
   }
   const std::uint64_t c1 = __rdtsc();
   const auto t1 = Clock::now();
-  kestral::CoprocessorType = saved;
+  scope.Restore();
   const double calls = static_cast<double>(state.iterations()) * kBatch;
   state.counters["ns_per_call"] = std::chrono::duration<double, std::nano>(t1 - t0).count() / calls;
   state.counters["cycles_per_call"] = static_cast<double>(c1 - c0) / calls;
