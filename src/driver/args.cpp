@@ -39,7 +39,8 @@ constexpr const char* kUsage =
     "                      default) or their median\n"
     "  --unstable=X        warn of a row whose ratio's max/min over the passes is\n"
     "                      above X, a number above 1 (default 1.10)\n"
-    "  --trials=N          run N trials without a key or a prompt to answer\n"
+    "  --trials=N          run N trials (0 to 2147483647) without a key or a\n"
+    "                      prompt to answer\n"
     "  --json=FILE         also write the times, every sample and where they were\n"
     "                      measured to FILE, as JSON, at the end of the run\n"
     "  -h, --help          show this text and exit\n"
@@ -103,9 +104,11 @@ Refusal Unstable(std::string_view value, CommandLine& line) {
   return std::nullopt;
 }
 
+// The prompt takes any signed 32-bit count (a negative one runs each loop
+// no pass); the option takes the counts that mean a number of trials.
 Refusal Trials(std::string_view value, CommandLine& line) {
   const std::optional<std::int32_t> n = platform::ParseInt32(value);
-  if (!n) return "N must be a signed 32-bit integer";
+  if (!n || *n < 0) return "N must be an integer from 0 to 2147483647";
   line.scripted = true;
   line.trials = *n;
   return std::nullopt;
@@ -259,7 +262,7 @@ int ReportCommandLine(const CommandLine& line, std::FILE* out, std::FILE* err) {
     case CommandLine::Action::Version: std::fputs("velkorin " VELKORIN_VERSION "\n", out); return 0;
     case CommandLine::Action::Invalid:
       if (!line.error.empty()) std::fprintf(err, "velkorin: %s\n", line.error.c_str());
-      std::fputs(kUsage, err);
+      std::fputs("Try 'velkorin --help' for more information.\n", err);
       return 2;
   }
   return 2;

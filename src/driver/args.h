@@ -31,9 +31,9 @@ bool JsonSupported();
 
 CommandLine ParseCommandLine(int argc, const char* const argv[]);
 
-// Carries out Help, Version and Invalid: writes the usage (standard output for
-// --help; for an invalid line the error and the usage to `err`) or the
-// version, and gives the exit code.
+// Carries out Help, Version and Invalid: writes the usage (to `out`, for
+// --help), the version (to `out`), or for an invalid line its one-line error
+// and where to read more (to `err`), and gives the exit code.
 int ReportCommandLine(const CommandLine& line, std::FILE* out, std::FILE* err);
 
 }  // namespace driver

@@ -6,11 +6,14 @@
 #include "driver/rows.h"
 #include "driver/samples.h"
 #include "driver/schedule.h"
+#include "driver/stops.h"
 #include "platform/console.h"
 
 namespace driver {
 
 namespace {
+
+int completed = 0;  // passes of MeasurePasses measured to their end
 
 // The loop that row `row`'s calibration time comes from, timed once.
 IntervalReading TimeRowCalibration(std::size_t row) {
@@ -38,7 +41,7 @@ bool PlainRun() { return Samples.repeat == 1; }
 
 void MeasureInterval(const Interval& interval) {
   IntervalSamples& samples = SamplesOf(Samples, interval);
-  Samples.Add(samples, TimeInterval(interval));
+  Samples.Add(samples, TimeUnstopped(interval, &TimeInterval));
 }
 
 void MeasurePass(PassKind kind, const IntervalStep& before, const IntervalStep& after) {
@@ -51,9 +54,12 @@ void MeasurePass(PassKind kind, const IntervalStep& before, const IntervalStep& 
   }
 }
 
+int PassesCompleted() { return completed; }
+
 void MeasurePasses(Progress* progress) {
   const int passes = Samples.repeat;
-  for (int pass = 0; pass < passes; ++pass) {
+  completed = 0;
+  for (int pass = 0; pass < passes; ++pass, ++completed) {
     MeasurePass(PassKind::Repeated,
                 [&](const Interval& interval) {
                   // With nothing written until the end, a stop is looked for here.

@@ -31,4 +31,7 @@ void MeasurePass(PassKind kind, const IntervalStep& before, const IntervalStep& 
 // if there is one; nothing is written to the screen or the report.
 void MeasurePasses(Progress* progress);
 
+// The passes of MeasurePasses measured to their end so far.
+int PassesCompleted();
+
 }  // namespace driver

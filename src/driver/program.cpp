@@ -11,10 +11,12 @@
 #include "driver/context.h"
 #include "driver/figures.h"
 #include "driver/globals.h"
+#include "driver/interrupted.h"
 #include "driver/passes.h"
 #include "driver/progress.h"
 #include "driver/run.h"
 #include "driver/samples.h"
+#include "driver/stops.h"
 #include "driver/verdict.h"
 #include "kestral/kestral.h"
 #include "kestral/kestral_startup.h"
@@ -83,6 +85,7 @@ int ProgramMain(int argc, const char* const argv[]) {
   if (result) context = GatherContext();
   PrepareSamples(line.repeat, line.estimate);
   if (line.clock == ClockKind::Cpu) UseCpuClock();
+  RetimeStoppedIntervals(line.clock == ClockKind::Wall);
   if (line.scripted) {
     platform::SetScriptedKey(kScriptedKey);
     ScriptTrialCount(line.trials);
@@ -91,6 +94,24 @@ int ProgramMain(int argc, const char* const argv[]) {
   platform::InitRuntime();
   kestral::LibraryStartup();
   timer::TimerStartup();
+#ifdef VELKORIN_JSON
+  if (result && !PlainRun()) {
+    KeepPassesOnStop([&line, &context](int passes) {
+      RunSamples kept = Samples;
+      KeepPasses(kept, passes);
+      ResultHeader header{context, kestral::CoprocessorType, TrialCount, line.clock};
+      header.estimate = line.estimate;
+      header.unstableLimit = line.unstableLimit;
+      header.interrupted = true;
+      header.repeatAsked = line.repeat;
+      WriteFileWhole(line.json, ResultJson(header, kept, FiguresOf(kept), Verdicts(kept, line.unstableLimit)));
+      const std::string note = "velkorin: stopped after " + std::to_string(passes) + " of " +
+                               std::to_string(line.repeat) + " passes; " + line.json +
+                               " holds them, marked interrupted\n";
+      (void)platform::WriteThrough(2, note.data(), note.size());
+    });
+  }
+#endif
   std::unique_ptr<Progress> progress;
   if (!PlainRun()) progress = TerminalProgress();
   [[maybe_unused]] const RunFigures figures = MainBody(progress.get());
@@ -103,7 +124,9 @@ int ProgramMain(int argc, const char* const argv[]) {
     ResultHeader header{context, kestral::CoprocessorType, TrialCount, line.clock};
     header.estimate = line.estimate;
     header.unstableLimit = line.unstableLimit;
+    // A stop while it is written keeps the passes all the same.
     WriteFileWhole(line.json, ResultJson(header, Samples, figures, verdicts));
+    DisarmKeepPasses();
   }
 #endif
   platform::Halt(0);

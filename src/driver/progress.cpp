@@ -121,6 +121,10 @@ void Progress::Finish() {
   drawing_ = false;
 }
 
+void ProgressLineLost() {
+  if (active != nullptr) active->shown_.clear();
+}
+
 std::unique_ptr<Progress> TerminalProgress() {
   if (isatty(2) != 1) return nullptr;
   winsize size{};

@@ -45,6 +45,7 @@ class Progress {
   double TimeLeft(std::size_t slot, int pass, int passes) const;
   void Show(const std::string& line);
   static void AtExit();
+  friend void ProgressLineLost();
 
   Write write_;
   Clock clock_;
@@ -57,6 +58,10 @@ class Progress {
   std::vector<double> seconds_;  // each interval's last duration, < 0 unknown
   std::string shown_;            // the text on the line; empty for none
 };
+
+// Something else was written over the display's line (a note on standard
+// error): the display, if one is shown, draws its line afresh next time.
+void ProgressLineLost();
 
 // A display on standard error when it is a terminal; nullptr otherwise.
 std::unique_ptr<Progress> TerminalProgress();

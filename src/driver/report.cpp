@@ -2,6 +2,7 @@
 
 #include "driver/figures.h"
 #include "driver/globals.h"
+#include "platform/numfmt.h"
 #include "platform/real48.h"
 #include "platform/textfile.h"
 
@@ -25,6 +26,11 @@ void WriteHeader() {
 void StartRowReport(const char* label, const RowFigures& figures) {
   platform::Write(ReportFile, label, TimeField(figures.library));
   platform::Write(platform::Output, label, TimeField(figures.library));
+}
+
+std::string RowStartText(const char* label, const RowFigures& figures) {
+  const Fixed time = TimeField(figures.library);
+  return label + platform::FormatFixed(time.value, time.width, time.decimals);
 }
 
 void FinishRowReport(const RowFigures& figures) {

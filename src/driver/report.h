@@ -3,6 +3,8 @@
 // figures come worked out (figures.h).
 #pragma once
 
+#include <string>
+
 namespace driver {
 
 struct RowFigures;
@@ -15,6 +17,9 @@ void WriteHeader();
 
 // The first piece of a row, the label and the library time: file, then screen.
 void StartRowReport(const char* label, const RowFigures& figures);
+
+// The text of that first piece.
+std::string RowStartText(const char* label, const RowFigures& figures);
 
 // The rest of a row: the reference time, the ratio and a line end, to the
 // file and then the screen.

@@ -74,6 +74,13 @@ std::string ResultJson(const ResultHeader& header, const RunSamples& m, const Ru
   };
   for (const auto& [name, value] : build)
     if (!value->empty()) doc["context"][name] = *value;
+  // Stopped during its passes: "repeat" is the passes completed, whose
+  // samples these are; the passes asked for come beside it.
+  doc["context"]["interrupted"] = header.interrupted;
+  if (header.interrupted) {
+    doc["context"]["passes_completed"] = m.repeat;
+    doc["context"]["repeat_asked"] = header.repeatAsked;
+  }
   doc["calibrations"] = Json::array({
       {{"name", "base"},
        {"seconds", static_cast<double>(Real48ToExtended(figures.shared.base))},

@@ -24,6 +24,10 @@ struct ResultHeader {
   ClockKind clock = ClockKind::Wall;
   Estimate estimate = Estimate::Min;
   double unstableLimit = kDefaultUnstableLimit;
+  // A run that a stop signal ended after `repeat` of the passes it asked
+  // for: the samples are those of the passes completed.
+  bool interrupted = false;
+  int repeatAsked = 0;
 };
 
 struct RunSamples;

@@ -6,6 +6,7 @@
 #include "driver/rows.h"
 #include "driver/samples.h"
 #include "driver/schedule.h"
+#include "driver/stops.h"
 #include "platform/console.h"
 #include "platform/halt.h"
 #include "platform/random.h"
@@ -54,11 +55,13 @@ void StartRow(std::size_t row, const RowFigures& figures) {
   if (Rows[row].calibration == Calibration::Own) RowCalTime = figures.own;
   LibTime = figures.library;
   StartRowReport(Rows[row].label, figures);
+  SetLineShown(RowStartText(Rows[row].label, figures));
 }
 
 void FinishRow(const RowFigures& figures) {
   SysTime = figures.reference;
   FinishRowReport(figures);
+  SetLineShown({});
 }
 
 // The plain run's writing, after each interval of its one pass: the shared

@@ -59,6 +59,16 @@ void PrepareSamples(int repeat, Estimate estimate) {
   }
 }
 
+void KeepPasses(RunSamples& m, int passes) {
+  const auto count = static_cast<std::size_t>(passes);
+  m.repeat = passes;
+  m.base.Truncate(count);
+  m.hyperbolic.Truncate(count);
+  for (RowSamples& row : m.rows) {
+    for (IntervalSamples* s : {&row.own, &row.library, &row.reference, &row.before, &row.after}) s->Truncate(count);
+  }
+}
+
 const IntervalSamples& SamplesOf(const RunSamples& m, const Interval& interval) {
   switch (interval.kind) {
     case IntervalKind::BaseCalibration: return m.base;

@@ -50,6 +50,10 @@ class IntervalSamples {
  public:
   void Reserve(int repeat) { samples_.reserve(static_cast<std::size_t>(repeat)); }
   void Clear() { samples_.clear(); }
+  // Keeps the first `count` samples.
+  void Truncate(std::size_t count) {
+    if (samples_.size() > count) samples_.resize(count);
+  }
   void Add(Sample s) { samples_.push_back(s); }
   const std::vector<Sample>& samples() const { return samples_; }
   std::size_t size() const { return samples_.size(); }
@@ -92,6 +96,11 @@ extern RunSamples Samples;  // the run's
 // every interval and makes room for all samples, so nothing is allocated
 // while the run is timing.
 void PrepareSamples(int repeat, Estimate estimate = Estimate::Min);
+
+// The samples of the first `passes` passes alone, as if the run had asked
+// for that many: every interval cut to `passes` samples, `repeat` set to it.
+// What a run that was stopped during its passes keeps.
+void KeepPasses(RunSamples& m, int passes);
 
 // Where the samples of `interval` are kept.
 IntervalSamples& SamplesOf(RunSamples& m, const Interval& interval);

@@ -58,7 +58,7 @@ std::string UnstableWarning(const std::vector<RowVerdict>& verdicts, double limi
   return "velkorin: " + std::to_string(unstable) + " of " + std::to_string(verdicts.size()) +
          " rows varied by more than " + percent + "% between passes: " + names + "; their ratios may not repeat" +
          (infinite ? " (INF: a pass timed the library or the reference loop no longer than its calibration)" : "") +
-         "; see doc/reproducibility.md\n";
+         "; see velkorin(1)\n";
 }
 
 }  // namespace driver

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/continues.h"
 #include "platform/halt.h"
 #include "platform/osio.h"
 #include "platform/signal_end.h"
@@ -125,6 +126,7 @@ void OnTerminalStop(int) {
 // terminal back into line mode meanwhile.
 void OnContinue(int) {
   const int err = errno;
+  CountContinue();
   Console& c = State();
   c.continued = 1;
   if (c.keyMode != 0 && InForeground()) tcsetattr(0, TCSANOW, &c.keyAttributes);
@@ -166,20 +168,22 @@ void LeaveKeyMode() {
   tcsetattr(0, TCSANOW, &c.lineAttributes);
 }
 
-// Catches the job-control signals, unless the program was started with the
-// stop ignored (then it keeps that, and needs no continue handler either).
-void InstallJobControl() {
-  struct sigaction previous {};
-  if (sigaction(SIGTSTP, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
+// Catches SIGCONT always: every continue is counted (continues.h), at a
+// terminal or not, since SIGSTOP stops any program. Ctrl-Z is caught only
+// at a terminal whose attributes were saved, and not when the program was
+// started with it ignored (it keeps that).
+void InstallJobControl(bool terminal) {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   sigaddset(&action.sa_mask, SIGTSTP);
   sigaddset(&action.sa_mask, SIGCONT);
   action.sa_flags = SA_RESTART;  // a stopped write or key read simply goes on
-  action.sa_handler = OnTerminalStop;
-  sigaction(SIGTSTP, &action, nullptr);
   action.sa_handler = OnContinue;
   sigaction(SIGCONT, &action, nullptr);
+  struct sigaction previous {};
+  if (!terminal || sigaction(SIGTSTP, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
+  action.sa_handler = OnTerminalStop;
+  sigaction(SIGTSTP, &action, nullptr);
 }
 
 // A read of one byte from standard input, waiting for it. A pending signal
@@ -228,7 +232,7 @@ void ConsoleStartup() {
     sigaction(signo, &action, nullptr);
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
-  if (c.saved) InstallJobControl();
+  InstallJobControl(c.saved);
 }
 
 void RestoreTerminal() {

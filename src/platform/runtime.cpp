@@ -48,6 +48,13 @@ bool TooSmallForTheScreen(int fd) {
 
 int FlushOutputForExit() { return FlushForExit(Output); }
 
+// Narrower than the screen, the lines also drop the box's indent: the box
+// is 56 columns wide and fits a terminal of 60, its 13 columns more do not.
+bool NarrowerThanTheScreen(int fd) {
+  winsize size{};
+  return ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_col < kScreenColumns;
+}
+
 }  // namespace
 
 void InitRuntime() {
@@ -60,7 +67,7 @@ void InitRuntime() {
   const bool terminal = isatty(1) == 1;
   Output.device = terminal || IsLiveDestination(1);
   Output.asLines = !terminal || TooSmallForTheScreen(1);
-  Output.lines = ScreenLines{};
+  Output.lines = ScreenLines{!(terminal && NarrowerThanTheScreen(1))};
   Input.handle = 0;
   Input.mode = FileMode::Input;
   Input.device = isatty(0) == 1;

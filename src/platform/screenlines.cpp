@@ -25,7 +25,7 @@ void ScreenLines::Text(std::string_view text, std::string& out) {
 void ScreenLines::MoveTo(unsigned row, unsigned column, std::string& out) {
   if (row != row_ || column < written_) EndLine(out);
   row_ = row;
-  column_ = column;
+  column_ = indent_ || written_ > 0 ? column : 0;
   moved_ = true;
 }
 

@@ -11,7 +11,8 @@
 //     not, and a line end written on a fresh line is an empty line;
 //   - blanks that would survive a line end are shown at once when asked
 //     (ShowHeld): a reader who waits at a prompt sees the whole of it.
-// A move back over text already on the line starts a new line. Everything is
+// A move back over text already on the line starts a new line. Without
+// indents (a narrow terminal), a move to a fresh line goes to its column 0. Everything is
 // code page 437 bytes in and out; only ' ' and '\n' have a meaning here.
 #pragma once
 
@@ -23,6 +24,12 @@ namespace platform {
 
 class ScreenLines {
  public:
+  // `indent` false: a move to a column of a fresh line indents nothing, so
+  // that text laid out at a column (the box) keeps to the first columns of a
+  // terminal narrower than the screen.
+  ScreenLines() = default;
+  explicit ScreenLines(bool indent) : indent_(indent) {}
+
   // What the transcript gets for `text` written at the cursor, appended to `out`.
   void Text(std::string_view text, std::string& out);
   // What the transcript gets for a cursor move, appended to `out`.
@@ -38,6 +45,7 @@ class ScreenLines {
   unsigned column_ = 0;   // the cursor's column
   unsigned written_ = 0;  // columns of the current line already in the transcript
   bool moved_ = false;    // a move has come since the last text on this line
+  bool indent_ = true;
 };
 
 }  // namespace platform

@@ -86,9 +86,7 @@ TEST(CommandLine, Parse) {
 
       {{"--trials=12"}, Action::Measure, -1, 1, ClockKind::Wall, 12},
       {{"--trials=0"}, Action::Measure, -1, 1, ClockKind::Wall, 0},
-      {{"--trials=-3"}, Action::Measure, -1, 1, ClockKind::Wall, -3},
       {{"--trials=2147483647"}, Action::Measure, -1, 1, ClockKind::Wall, 2147483647},
-      {{"--trials=-2147483648"}, Action::Measure, -1, 1, ClockKind::Wall, INT32_MIN},
 
       {{"--json=run.json"}, Action::Measure, -1, 1, ClockKind::Wall, {}, "run.json", kWithJson},
       {{"--json=dir/a b.json"}, Action::Measure, -1, 1, ClockKind::Wall, {}, "dir/a b.json", kWithJson},
@@ -128,7 +126,7 @@ TEST(CommandLine, Parse) {
       {{"--coprocessor", "8087"}, Action::Measure, 1},
       {{"--co=80287"}, Action::Measure, 2},
       {{"--cl", "cpu"}, Action::Measure, -1, 1, ClockKind::Cpu},
-      {{"--trials", "-3"}, Action::Measure, -1, 1, ClockKind::Wall, -3},
+      {{"--trials", "3"}, Action::Measure, -1, 1, ClockKind::Wall, 3},
       {{"--tr=9"}, Action::Measure, -1, 1, ClockKind::Wall, 9},
       {{"--json", "--repeat=2"}, Action::Measure, -1, 1, ClockKind::Wall, {}, "--repeat=2", kWithJson},
       {{"--js", "r.json"}, Action::Measure, -1, 1, ClockKind::Wall, {}, "r.json", kWithJson},
@@ -172,7 +170,7 @@ TEST(CommandLine, Parse) {
     }
     EXPECT_EQ(line.action, c.action);
     if (c.action == Action::Invalid) {
-      EXPECT_NE(ErrorText(line).find("usage: velkorin"), std::string::npos);
+      EXPECT_EQ(ErrorText(line).find("usage: velkorin"), std::string::npos);
       continue;
     }
     EXPECT_EQ(line.coprocessor, c.coprocessor);
@@ -188,9 +186,9 @@ TEST(CommandLine, Parse) {
   }
 }
 
-// Refused values, empty values and repeated options: a usage error whose
-// first line names the option, then the usage. A bad value stops the parse
-// wherever it stands.
+// Refused values, empty values and repeated options: a usage error of two
+// lines, the first naming the option, the second pointing to --help (not
+// the usage itself). A bad value stops the parse wherever it stands.
 TEST(CommandLine, UsageErrorsNameTheOption) {
   for (const auto& c : usage_errors::kUsageErrors) {
     std::vector<const char*> argv{"velkorin"};
@@ -204,7 +202,7 @@ TEST(CommandLine, UsageErrorsNameTheOption) {
     const std::string first = err.substr(0, err.find('\n'));
     EXPECT_EQ(first.rfind("velkorin: ", 0), 0u) << err;
     EXPECT_NE(first.find(c.named), std::string::npos) << err;
-    EXPECT_NE(err.find("usage: velkorin"), std::string::npos) << err;
+    EXPECT_EQ(err.substr(first.size()), "\nTry 'velkorin --help' for more information.\n") << err;
   }
 }
 
@@ -254,8 +252,10 @@ TEST(CommandLine, ReportGoesToTheRightStreamWithItsExitCode) {
     EXPECT_EQ(e.empty(), c.onOut);
     if (c.action == Action::Version) {
       EXPECT_EQ(o, "velkorin " VELKORIN_VERSION "\n");
+    } else if (c.action == Action::Help) {
+      EXPECT_EQ(o.rfind("usage: velkorin", 0), 0u) << o;
     } else {
-      EXPECT_NE((o + e).find("usage: velkorin"), std::string::npos);
+      EXPECT_EQ(e, "Try 'velkorin --help' for more information.\n");
     }
     std::fclose(out);
     std::fclose(err);

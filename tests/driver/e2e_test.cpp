@@ -64,7 +64,7 @@ TEST_F(Piped, CommandLineOutsideTheRun) {
     std::vector<std::string> args;
     int code;
     const char* outStart;  // nullptr: standard output stays empty
-    bool errUsage;
+    bool usageError;       // the two lines of a usage error on standard error
   } cases[] = {
       {{"--help"}, 0, "usage: velkorin", false},
       {{"--version"}, 0, "velkorin " VELKORIN_VERSION "\n", false},
@@ -80,7 +80,9 @@ TEST_F(Piped, CommandLineOutsideTheRun) {
     } else {
       EXPECT_EQ(o.out, "");
     }
-    EXPECT_EQ(o.err.find("usage: velkorin") != std::string::npos, c.errUsage) << o.err;
+    EXPECT_EQ(o.err.find("\nTry 'velkorin --help' for more information.\n") != std::string::npos, c.usageError)
+        << o.err;
+    EXPECT_EQ(o.err.find("usage: velkorin"), std::string::npos) << o.err;
     EXPECT_FALSE(fs::exists(Report()));
   }
 }

@@ -338,7 +338,15 @@ TEST_F(TerminalSizes, FullScreenFrom80By24AndLinesBelow) {
       EXPECT_NE(shown.find("\x1b[4;14H\u2554"), std::string::npos);
     } else {
       EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown.substr(0, 200);
-      EXPECT_EQ(Replace(shown, "\r\n", "\n"), lines);
+      // Narrower than the screen, the box stands at the left edge.
+      const std::string indent(13, ' ');
+      std::string expected = lines;
+      if (s.columns < 80) {
+        // Each line of the box, the first one the transcript's first.
+        expected = Replace(expected.substr(indent.size()), "\n" + indent + "\u2551", "\n\u2551");
+        expected = Replace(expected, "\n" + indent + "\u255A", "\n\u255A");
+      }
+      EXPECT_EQ(Replace(shown, "\r\n", "\n"), expected);
     }
   }
 }

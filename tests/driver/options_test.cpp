@@ -42,7 +42,7 @@ TEST_F(Options, UsageErrorsRunNothing) {
     EXPECT_EQ(o.out, "");
     const std::string first = o.err.substr(0, o.err.find('\n'));
     EXPECT_NE(first.find(c.named), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find("usage: velkorin"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.substr(first.size()), "\nTry 'velkorin --help' for more information.\n") << o.err;
     EXPECT_EQ(DirEntries(dir_), std::vector<std::string>{});
   }
 }
@@ -185,6 +185,45 @@ TEST_F(Options, StopDuringThePasses) {
 }
 
 #ifdef VELKORIN_JSON
+// Stopped during its passes, a repeated run writes the passes it completed
+// to its result file, marked interrupted, says so on standard error and
+// ends by the signal; the report file holds what it did before: nothing.
+TEST_F(Options, StopDuringThePassesKeepsThePassesCompleted) {
+  PtyRun run(dir_, {"--trials=20000", "--repeat=1000", "--json=r.json"}, "", PtyRun::Group::SessionLeader,
+             PtyRun::Stderr::Terminal);
+  ASSERT_TRUE(run.WaitFor("velkorin: pass 3 of 1000", 60)) << run.out();
+  kill(run.pid(), SIGTERM);
+  ASSERT_EQ(run.WaitExit(30), -SIGTERM) << run.out();
+  EXPECT_EQ(ReadFile(Report()), "");
+  ASSERT_TRUE(fs::exists(dir_ / "r.json")) << run.out();
+  const auto doc = nlohmann::json::parse(ReadFile(dir_ / "r.json"));
+  EXPECT_EQ(doc["format_version"], 2);
+  const auto& ctx = doc["context"];
+  EXPECT_EQ(ctx["interrupted"], true);
+  EXPECT_EQ(ctx["repeat_asked"], 1000);
+  const int passes = ctx["passes_completed"];
+  EXPECT_GE(passes, 2);
+  EXPECT_LT(passes, 1000);
+  EXPECT_EQ(ctx["repeat"], passes);
+  std::smatch said;
+  const std::string err = Replace(run.out(), "\r\n", "\n");
+  ASSERT_TRUE(std::regex_search(err, said,
+                                std::regex("velkorin: stopped after ([0-9]+) of 1000 passes; r\\.json holds "
+                                           "them, marked interrupted\n")))
+      << err;
+  EXPECT_EQ(std::stoi(said[1]), passes);
+  // Every interval has the samples of the passes completed, no more: the
+  // pass that the stop cut short is left out.
+  for (const auto& c : doc["calibrations"]) EXPECT_EQ(c["samples"].size(), static_cast<std::size_t>(passes));
+  for (const auto& row : doc["rows"]) {
+    SCOPED_TRACE(row["label"].get<std::string>());
+    for (const char* kind : {"library", "reference"})
+      EXPECT_EQ(row["samples"][kind].size(), static_cast<std::size_t>(passes));
+    EXPECT_EQ(row["calibration"]["after"].size(), static_cast<std::size_t>(passes));
+    EXPECT_TRUE(row["stable"].is_boolean());
+  }
+}
+
 long double RatioOf(const nlohmann::json& r) {
   if (!r.is_string()) return r.get<long double>();
   const std::string s = r.get<std::string>();
@@ -244,7 +283,7 @@ std::vector<std::pair<std::string, std::string>> WarnedRows(const std::string& e
   const std::regex line(
       "velkorin: ([0-9]+) of 28 rows varied by more than ([0-9.]+)% between passes: (.*); their "
       "ratios may not repeat( \\(INF: a pass timed the library or the reference loop no longer than its "
-      "calibration\\))?; see doc/reproducibility\\.md\n");
+      "calibration\\))?; see velkorin\\(1\\)\n");
   std::smatch m;
   if (!std::regex_match(err, m, line)) {
     EXPECT_EQ(err, "");
@@ -320,6 +359,8 @@ TEST_F(Options, ResultFileAgreesWithTheReport) {
         << ctx["start_time"];
     EXPECT_EQ(ctx["estimate"], c.estimate);
     EXPECT_EQ(ctx["unstable_limit"], c.limit);
+    EXPECT_EQ(ctx["interrupted"], false);
+    EXPECT_FALSE(ctx.contains("passes_completed"));
     // The build's fields, as this very build's configuration gave them.
     EXPECT_EQ(ctx["architecture"], sizeof(void*) == 8 ? "x86-64" : "i386");
     EXPECT_EQ(ctx["build_type"], VELKORIN_BUILD_TYPE);

@@ -203,7 +203,7 @@ TEST_F(ResultFile, RefusedBeforeTheRunWhenItCannotBeCreated) {
     EXPECT_EQ(o.code, 2) << o.err;
     const std::string first = o.err.substr(0, o.err.find('\n'));
     EXPECT_EQ(first, "velkorin: --json: cannot create '" + c.json + "': " + c.reason) << o.err;
-    EXPECT_NE(o.err.find("usage: velkorin"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("\nTry 'velkorin --help' for more information.\n"), std::string::npos) << o.err;
     EXPECT_EQ(DirEntries(dir_), c.files);
   }
   for (const std::string& name : DirEntries(dir_))

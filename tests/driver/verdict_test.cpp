@@ -126,14 +126,14 @@ TEST(Warning, NamesEachUnstableRowWithItsSpread) {
   two[21] = {1.15L, false};   // POLY
   EXPECT_EQ(driver::UnstableWarning(two, 1.10),
             "velkorin: 2 of 28 rows varied by more than 10% between passes: LDEXP 1.23, POLY 1.15; their ratios may "
-            "not repeat; see doc/reproducibility.md\n");
+            "not repeat; see velkorin(1)\n");
 
   std::vector<RowVerdict> one = AllStable();
   one[0] = {kInf, false};
   EXPECT_EQ(driver::UnstableWarning(one, 1.05),
             "velkorin: 1 of 28 rows varied by more than 5% between passes: LN INF; their ratios may not repeat (INF: a "
             "pass timed the library or the reference loop no longer than its calibration); see "
-            "doc/reproducibility.md\n");
+            "velkorin(1)\n");
 
   // The percentage follows the limit, in as few digits as it needs.
   const struct {

@@ -23,8 +23,8 @@ Step Move(int row, unsigned column) { return Step{"", row, column}; }
 Step Text(std::string text) { return Step{std::move(text)}; }
 Step Show() { return Step{"", -1, 0, true}; }
 
-std::string Transcript(const std::vector<Step>& steps) {
-  ScreenLines lines;
+std::string Transcript(const std::vector<Step>& steps, bool indent = true) {
+  ScreenLines lines(indent);
   std::string out;
   for (const Step& step : steps) {
     if (step.show) lines.ShowHeld(out);
@@ -79,6 +79,26 @@ TEST(ScreenLines, CursorMovesBecomeLines) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Transcript(c.steps), c.transcript) << c.name;
+  }
+}
+
+// For a terminal narrower than the screen: a fresh line's column is dropped,
+// a move along a line that has text is not.
+TEST(ScreenLines, WithoutIndentsAFreshLineStartsAtItsEdge) {
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    std::string transcript;
+  } cases[] = {
+      {"the box's rows",
+       {Move(3, 13), Text("\xC9\xCD\xBB"), Move(4, 13), Text("\xBA \xBA")},
+       "\xC9\xCD\xBB\n\xBA \xBA"},
+      {"a move along the row keeps its gap", {Text("ab"), Move(0, 6), Text("cd")}, "ab    cd"},
+      {"a cleared screen still writes nothing", Clearing(), ""},
+      {"text after a line end starts at column 0", {Move(2, 9), Text("a\nb")}, "a\nb"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Transcript(c.steps, false), c.transcript) << c.name;
   }
 }
 

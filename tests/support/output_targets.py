@@ -7,7 +7,8 @@ of the family must treat alike, and checks what became of each target.
 The targets, each in a fresh scratch directory:
   new file, existing file (kept private, mode 0600), symlink to a file,
   dangling symlink, FIFO with a reader (which must receive the bytes),
-  "-" (the standard output), and the errors: a directory in the file's
+  "-" (the standard output), a character device (only in a private mount
+  namespace, on a tmpfs of its own), and the errors: a directory in the file's
   place, a missing parent directory, a read-only directory.
 
 A good target ends with status 0, the bytes written (containing --contains,
@@ -78,6 +79,23 @@ def read_only_wrap(d):
     return [unshare, "--mount", "sh", "-c", script, d, "x"], None
 
 
+def device_wrap(d):
+    """The command prefix that runs a program with a character device (the
+    null device's numbers) at d/null, on a tmpfs mounted over `d` in a private
+    mount namespace, and exits 99 if the node is no longer a device
+    afterwards; or (None, reason). The machine's /dev is not touched."""
+    unshare = shutil.which("unshare")
+    if os.geteuid() != 0 or not unshare:
+        return None, "needs root and unshare(1) for a private mount namespace"
+    setup = 'mount -t tmpfs scratch "$0" && mknod "$0/null" c 1 3'
+    probe = subprocess.run([unshare, "--mount", "sh", "-c", setup, d], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE)
+    if probe.returncode != 0:
+        return None, "no private mount namespace here: " + probe.stderr.decode(errors="replace").strip()
+    script = setup + ' && "$@"; s=$?; [ -c "$0/null" ] || exit 99; exit $s'
+    return [unshare, "--mount", "sh", "-c", script, d], None
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--error-status", type=int, required=True, help="the status of an output error")
@@ -142,6 +160,7 @@ def main():
         ("dangling symlink", dangling, None),
         ("FIFO with a reader", None, None),
         ("-", None, None),
+        ("character device", None, None),
         ("directory", directory, "Is a directory"),
         ("missing parent", missing_parent, "No such file or directory"),
         ("read-only directory", read_only, ("Permission denied", "Read-only file system")),
@@ -155,6 +174,19 @@ def main():
                 fail(name, f"status {r.returncode}: {r.stderr.decode(errors='replace')}")
                 return
             good_bytes(name, r.stdout)
+            return
+        if name == "character device":
+            dev = os.path.join(d, "dev")
+            os.mkdir(dev)
+            wrap, why = device_wrap(dev)
+            if wrap is None:
+                print(f"SKIP {name}: {why}")
+                return
+            r = run(command, os.path.join(dev, "null"), d, wrap)
+            if r.returncode == 99:
+                fail(name, "the device was replaced")
+            elif r.returncode != 0:
+                fail(name, f"status {r.returncode}: {r.stderr.decode(errors='replace')}")
             return
         if name == "FIFO with a reader":
             fifo = os.path.join(d, "fifo")

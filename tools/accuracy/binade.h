@@ -46,12 +46,4 @@ double NthIn(const Key& k, std::uint64_t i);
 // infinity the one value; for NaN two quiet NaNs.
 std::vector<double> BinadeArguments(const Key& k, const std::vector<double>& specials, long draws, std::uint64_t seed);
 
-// The doubles nearest the multiples of pi/2 in the binade of e (>= 0,
-// positive): the few closest to one, each with its two neighbours. They
-// are found from the continued fraction of 2^(e-52) * 2/pi: for
-// x = m * 2^(e-52), x is near k*pi/2 where m * 2^(e-52) * 2/pi is near an
-// integer, and the m that bring it nearest are built from the fraction's
-// convergent denominators.
-std::vector<double> NearHalfPiMultiples(int e);
-
 }  // namespace accuracy

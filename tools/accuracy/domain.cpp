@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 
+#include "accuracy/reduction.h"
+
 namespace accuracy {
 
 namespace {
@@ -86,7 +88,7 @@ std::vector<double> SpecialArguments(const Row& row) {
     static const std::vector<double> near = [] {
       std::vector<double> v;
       for (int e = 0; e <= kMaxBinade; ++e)
-        for (double x : NearHalfPiMultiples(e)) v.push_back(x);
+        for (double x : ReductionArguments(e)) v.push_back(x);
       return v;
     }();
     pos.insert(pos.end(), near.begin(), near.end());

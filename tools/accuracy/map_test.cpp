@@ -9,6 +9,7 @@
 #include "accuracy/binade.h"
 #include "accuracy/domain.h"
 #include "accuracy/map_report.h"
+#include "accuracy/reduction.h"
 #include "accuracy/run_id.h"
 #include "accuracy/score.h"
 
@@ -99,16 +100,16 @@ TEST(Binade, ArgumentsOfAKey) {
   for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i], -std::ldexp(16.0 + i, -1074));
 }
 
-TEST(Binade, NearHalfPiMultiplesFindTheKnownClosestDouble) {
+TEST(Binade, ReductionArgumentsHoldTheKnownClosestDoubles) {
   // 6381956970095103 * 2^797 is the double closest to a multiple of pi/2
-  // over the whole range, found by the continued fraction of its binade.
-  std::vector<double> near = accuracy::NearHalfPiMultiples(849);
+  // over the whole range.
+  std::vector<double> near = accuracy::ReductionArguments(849);
   EXPECT_NE(std::find(near.begin(), near.end(), std::ldexp(6381956970095103.0, 797)), near.end());
   // In [2, 4) the nearest doubles to pi (sin near 0) and in [4, 8) to 3pi/2
   // and 2pi are among them.
-  std::vector<double> two = accuracy::NearHalfPiMultiples(1);
+  std::vector<double> two = accuracy::ReductionArguments(1);
   EXPECT_NE(std::find(two.begin(), two.end(), M_PI), two.end());
-  std::vector<double> four = accuracy::NearHalfPiMultiples(2);
+  std::vector<double> four = accuracy::ReductionArguments(2);
   EXPECT_NE(std::find(four.begin(), four.end(), 2 * M_PI), four.end());
   EXPECT_NE(std::find(four.begin(), four.end(), 0x1.2d97c7f3321d2p+2), four.end());  // 3pi/2
 }

@@ -1,7 +1,9 @@
 #include "accuracy/progress_display.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -40,10 +42,18 @@ void ProgressDisplay::Draw(bool last) {
     std::fflush(stderr);
     return;
   }
-  constexpr int kWidth = 40;
-  const int filled = total ? static_cast<int>(kWidth * done / total) : 0;
-  std::fprintf(stderr, "\r[%.*s%*s] %3ld%% %ld/%ld", filled, "########################################",
-               kWidth - filled, "", percent, done, total);
+  // The bar is 40 wide, narrower where the terminal would wrap the line (a
+  // wrapped line is not redrawn in place by a carriage return), with room
+  // left for the terminal's echo of a Ctrl-C.
+  char figures[64];
+  const int tail = std::snprintf(figures, sizeof figures, "] %3ld%% %ld/%ld", percent, done, total);
+  int width = 40;
+  winsize ws{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
+    width = std::clamp(static_cast<int>(ws.ws_col) - 4 - tail, 1, 40);
+  const int filled = total ? static_cast<int>(width * done / total) : 0;
+  std::fprintf(stderr, "\r[%.*s%*s%s", filled, "########################################", width - filled, "",
+               figures);
   if (last) std::fputc('\n', stderr);
   std::fflush(stderr);
   SetLineOpen(!last);
