@@ -50,6 +50,10 @@ const char kHelp[] =
     "  --mpfr-everywhere  score every argument with MPFR, not only where the\n"
     "                  cheap bound leaves the maximum open (same figures, slower)\n"
     "  --points        the arguments whose results are specified, on both paths\n"
+    "  --two-argument  the maps of ArcTangent, FMOD, HYPOT, LDEXP and POLY: per key\n"
+    "                  (quadrant and binade of y/x, exponent difference, ...) the\n"
+    "                  largest errors (POLY: over Higham's bound), --binade-count\n"
+    "                  draws per key; CSV to --csv FILE, pictures to --svg DIR\n"
     "  -h, --help      print this and exit\n"
     "  --version       print the version and exit\n"
     "Exit status: 0 done; 1 a bound exceeded; 2 usage error; 3 a partial file\n"
@@ -126,6 +130,7 @@ enum Opt {
   kMerge,
   kMpfrEverywhere,
   kPoints,
+  kTwoArgument,
   kHelpOpt,
   kVersion,
 };
@@ -150,6 +155,7 @@ const option kOptions[] = {
     {"merge", no_argument, nullptr, kMerge},
     {"mpfr-everywhere", no_argument, nullptr, kMpfrEverywhere},
     {"points", no_argument, nullptr, kPoints},
+    {"two-argument", no_argument, nullptr, kTwoArgument},
     {"help", no_argument, nullptr, kHelpOpt},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -164,9 +170,10 @@ CommandLine Refused(std::string message) {
 
 // What the options given say together: the mode, and the pairs that do not
 // go together. Empty when they do.
-std::string Combine(CommandLine& line, bool domain, bool exhaustive, bool points) {
+std::string Combine(CommandLine& line, bool domain, bool exhaustive, bool points, bool two_argument) {
   MapOptions& map = line.map;
   const bool map_mode = map.merge || !map.id.mode.empty();
+  if (two_argument && (points || map_mode || map.sharded)) return "--two-argument goes with no other mode";
   if (domain && exhaustive) return "--domain and --exhaustive=float do not go together";
   if (points && map_mode) return "--points does not go with the map's options";
   if (map.sharded && !map_mode) return "--shard needs --domain or --exhaustive=float";
@@ -176,7 +183,7 @@ std::string Combine(CommandLine& line, bool domain, bool exhaustive, bool points
   if (map.merge && map.merge_files.empty()) return "--merge needs the partial files to merge";
   if (!map.merge && !map.merge_files.empty()) return "unexpected argument " + map.merge_files.front();
   if (line.csv == "-" && map.sharded) return "--shard writes its partial file to a file, not -";
-  line.mode = points ? Mode::kPoints : map_mode ? Mode::kMap : Mode::kTable;
+  line.mode = two_argument ? Mode::kTwoArgument : points ? Mode::kPoints : map_mode ? Mode::kMap : Mode::kTable;
   map.id.seed = line.table.seed;
   map.id.only = line.table.only;
   map.threads = line.table.threads;
@@ -195,7 +202,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   line.map.id.seed = line.table.seed;
   line.map.id.draws = 4096;
   line.map.id.hi = 1ull << 32;
-  bool domain = false, exhaustive = false, points = false;
+  bool domain = false, exhaustive = false, points = false, two_argument = false;
   long long n = 0;
   double x = 0;
   opterr = 0;
@@ -223,9 +230,13 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case kOnly: line.table.only = Split(optarg); break;
       case kNoHard: line.table.hard_regions = false; break;
-      case kCsv: line.csv = optarg; break;
+      case kCsv:
+        if (!*optarg) return Refused("--csv: the file's name is empty");
+        line.csv = optarg;
+        break;
       case kSvg:
         if (!*optarg) return Refused("--svg: the directory's name is empty");
+        if (!std::strcmp(optarg, "-")) return Refused("--svg takes a directory, not the standard output (-)");
         line.svg_dir = optarg;
         break;
       case kMaxUlp:
@@ -280,6 +291,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       case kMerge: line.map.merge = true; break;
       case kMpfrEverywhere: line.map.id.fast = false; break;
       case kPoints: points = true; break;
+      case kTwoArgument: two_argument = true; break;
       case 'h':
       case kHelpOpt: line.action = CommandLine::Action::kHelp; return line;
       case kVersion: line.action = CommandLine::Action::kVersion; return line;
@@ -291,7 +303,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     }
   }
   for (int i = optind; i < argc; ++i) line.map.merge_files.push_back(argv[i]);
-  if (std::string e = Combine(line, domain, exhaustive, points); !e.empty()) return Refused(e);
+  if (std::string e = Combine(line, domain, exhaustive, points, two_argument); !e.empty()) return Refused(e);
   return line;
 }
 
