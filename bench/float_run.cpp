@@ -12,6 +12,7 @@
 
 #include "accuracy/score.h"
 #include "kestral/kestral.h"
+#include "kestral/path_scope.h"
 
 namespace {
 
@@ -33,10 +34,10 @@ void Calls(benchmark::State& state, const accuracy::Row* row) {
   const std::vector<double> xs = Floats();
   const std::vector<accuracy::Slot> slots = accuracy::SlotsOf(*row, true);
   std::vector<accuracy::Outputs> out(xs.size());
-  const std::int16_t saved = kestral::CoprocessorType;
+  kestral::PathScope path_scope;
   for (auto _ : state) {
     for (const accuracy::Slot& s : slots) {
-      kestral::CoprocessorType = s.path == accuracy::PathLabel::k287 ? 2 : 3;
+      path_scope.Set(s.path == accuracy::PathLabel::k287 ? 2 : 3);
       for (std::size_t i = 0; i < xs.size(); ++i) {
         accuracy::Args a;
         a.x = xs[i];
@@ -45,7 +46,6 @@ void Calls(benchmark::State& state, const accuracy::Row* row) {
     }
     benchmark::DoNotOptimize(out.data());
   }
-  kestral::CoprocessorType = saved;
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * xs.size()));
 }
 

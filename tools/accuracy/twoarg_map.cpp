@@ -12,6 +12,7 @@
 #include "accuracy/horner_bound.h"
 #include "common/number_text.h"
 #include "kestral/kestral.h"
+#include "kestral/path_scope.h"
 
 namespace accuracy {
 
@@ -111,7 +112,7 @@ std::vector<TwoArgSeries> ScoreTwoArgs(const TwoArgOptions& opt, Progress& progr
     drawn.emplace_back(r, DrawRow(*TwoArgLayoutOf(r->number), opt));
     progress.total += static_cast<long>(drawn.back().second.size());
   }
-  const std::int16_t saved = kestral::CoprocessorType;
+  kestral::PathScope path_scope;
   constexpr std::size_t kChunk = 2048;
   for (auto& entry : drawn) {
     const Row* row = entry.first;
@@ -124,13 +125,13 @@ std::vector<TwoArgSeries> ScoreTwoArgs(const TwoArgOptions& opt, Progress& progr
     for (const Impl& im : row->impls) (im.kind == ImplKind::kLibrary ? lib : ref) = &im;
     std::vector<Outputs> o387(n), o287(n), oref(n);
     for (std::int16_t pass : {std::int16_t{3}, std::int16_t{2}}) {
-      kestral::CoprocessorType = pass;
+      path_scope.Set(pass);
       auto& o = pass == 3 ? o387 : o287;
       ParallelFor(opt.threads, chunks, [&](std::size_t c) {
         for (std::size_t i = c * kChunk; i < std::min(n, (c + 1) * kChunk); ++i) lib->call(args[i].a, o[i]);
       });
     }
-    kestral::CoprocessorType = saved;
+    path_scope.Restore();
     ParallelFor(opt.threads, chunks, [&](std::size_t c) {
       for (std::size_t i = c * kChunk; i < std::min(n, (c + 1) * kChunk); ++i) ref->call(args[i].a, oref[i]);
     });

@@ -9,6 +9,7 @@
 #include "accuracy/twoarg_keys.h"
 #include "accuracy/twoarg_map.h"
 #include "kestral/kestral.h"
+#include "kestral/path_scope.h"
 #include "reference/reference.h"
 
 namespace {
@@ -113,7 +114,6 @@ TEST(HornerBound, PolynomialsStayWithinIt) {
       {{0.15, 2.1, 4.05, 6.2, 8.01, 10.3, 12.17}, -99.75},  // the row's rule
       {{0.15, 2.1, 4.05, 6.2, 8.01, 10.3, 12.17}, 0x1p-30},
   };
-  const std::int16_t saved = kestral::CoprocessorType;
   for (const Case& t : cases) {
     Args a;
     a.c = t.c;
@@ -121,12 +121,11 @@ TEST(HornerBound, PolynomialsStayWithinIt) {
     std::array<oracle::Exact, 2> exact;
     accuracy::Rows()[21].exact(a, exact);
     for (std::int16_t path : {std::int16_t{3}, std::int16_t{2}}) {
-      kestral::CoprocessorType = path;
+      const kestral::PathScope scope(path);
       const long double v = kestral::POLY(a.x, accuracy::kPolyDegree, a.c.data());
       EXPECT_LE(accuracy::HornerRatio(v, a, 64, exact[0]), 1.0) << path << " at " << t.x;
       EXPECT_LE(accuracy::HornerRatio(static_cast<double>(v), a, 53, exact[0]), 1.0) << path << " at " << t.x;
     }
-    kestral::CoprocessorType = saved;
     const double r = reference::SysPoly(a.x, accuracy::kPolyDegree, a.c.data());
     EXPECT_LE(accuracy::HornerRatio(r, a, 53, exact[0]), 1.0) << "reference at " << t.x;
   }
