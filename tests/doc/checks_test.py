@@ -236,6 +236,34 @@ class AccuracyMapTest(unittest.TestCase):
                 else:
                     self.assertTrue(any(want in e for e in errors), errors)
 
+    TABLE = """| # | function | path | region | max ulp | mean ulp | worst argument | max ulp (ext) | mean ulp (ext) | worst argument (ext) |
+|---|---|---|---|---|---|---|---|---|---|
+| 8 | SIN | 80387 | row | 0.500 | 0.250 | `0x1.4p+0` | 0.750 | 0.3 | `0x1.4p+0` |
+| 8 | SIN | 80387 | large | 7.000 | 1.0 | `0x1.cp+1` | 9.000 | 1.0 | `0x1.cp+1` |
+| 8 | sin | runtime | row | 99.000 | 0.250 | `0x1.4p+0` | - | - |  |
+"""
+
+    def region_errors(self, table):
+        errors = []
+        check_accuracy_map.check_regions(table, self.CSV, errors)
+        return errors
+
+    def test_one_figure_per_set_of_arguments(self):
+        cases = [
+            ("as made", lambda t: t, None),
+            ("a region above its binade", lambda t: t.replace("| 7.000 | 1.0 |", "| 7.500 | 1.0 |"),
+             "the table's max_ulp 7.500 at 0x1.cp+1 exceeds the map's 7.000"),
+            ("an extended figure above", lambda t: t.replace("| 0.750 | 0.3 |", "| 0.800 | 0.3 |"),
+             "max_ulp_ext 0.800"),
+        ]
+        for name, edit, want in cases:
+            with self.subTest(name):
+                errors = self.region_errors(edit(self.TABLE))
+                if want is None:
+                    self.assertEqual(errors, [])
+                else:
+                    self.assertTrue(any(want in e for e in errors), errors)
+
     def test_labels(self):
         self.assertEqual(check_accuracy_map.keys_of_label("zero, -2 to 0"), ["zero", "-2", "-1", "0"])
         self.assertEqual(check_accuracy_map.keys_of_label("1023, inf, nan"), ["1023", "inf", "nan"])

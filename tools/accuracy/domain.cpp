@@ -58,10 +58,38 @@ int Log10Of2(mpfr_ptr v, mpfr_rnd_t r) {
   return 0;
 }
 
+// Dense scans on both sides of a special point p > 0: for k = 1 to 60,
+// kDensePerStep doubles drawn uniformly from p * (1 - 2^-k) down to
+// p * (1 - 2^-(k+1)), and as many from p * (1 + 2^-(k+1)) to p * (1 + 2^-k).
+// Cancellation near p makes the errors grow as the argument nears it, and
+// a binade's uniform draws all but never come that near (ARCCOS just above
+// -1, ARCSIN just below 1). The stream is fixed: these are special points,
+// the same in every run.
+constexpr int kDensePerStep = 64;
+
+void DenseAround(std::vector<double>& out, double p, std::uint64_t stream) {
+  std::uint64_t state = 0x243F6A8885A308D3ull ^ stream ^ std::bit_cast<std::uint64_t>(p);
+  auto next = [&] {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  };
+  for (int k = 1; k <= 60; ++k)
+    for (int side : {-1, 1}) {
+      const double a = p * (1 + side * std::ldexp(1.0, -k)), b = p * (1 + side * std::ldexp(1.0, -k - 1));
+      std::uint64_t ua = std::bit_cast<std::uint64_t>(std::min(a, b)), ub = std::bit_cast<std::uint64_t>(std::max(a, b));
+      if (ub <= ua) continue;
+      for (int i = 0; i < kDensePerStep; ++i) out.push_back(std::bit_cast<double>(ua + next() % (ub - ua)));
+    }
+}
+
 }  // namespace
 
 std::vector<double> SpecialArguments(const Row& row) {
   std::vector<double> pos;
+  DenseAround(pos, 1.0, static_cast<std::uint64_t>(row.number));
+  if (Named(row, {"ARCSIN", "ARCCOS", "ATANH"})) DenseAround(pos, 0.5, static_cast<std::uint64_t>(row.number));
   for (double x : {0.5, 1.0, 2.0, 10.0}) WithNeighbours(pos, x, 1);
   for (int k = 1; k <= 64; ++k) {
     pos.push_back(1 - std::ldexp(1.0, -k));

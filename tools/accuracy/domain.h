@@ -15,7 +15,8 @@ namespace accuracy {
 // extended format's range (overflow, the least normal, the least
 // subnormal), the odd and even multiples of pi/4, and for the trigonometric
 // rows the doubles nearest the multiples of pi/2 in every binade from 2^0 up,
-// each with its neighbours. Both signs.
+// each with its neighbours; dense scans on both sides of 1 (and of 0.5 for
+// ARCSIN, ARCCOS and ATANH). Both signs.
 std::vector<double> SpecialArguments(const Row& row);
 
 // The keys of shard `shard` of `shards`: equal consecutive parts of the keys.

@@ -1,5 +1,6 @@
 #include "accuracy/map_report.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "accuracy/outputs.h"
@@ -21,7 +22,29 @@ std::vector<Series> SeriesOf(const Tallies& tallies) {
   return out;
 }
 
-std::string MapCsvText(const Tallies& tallies) {
+const char* MaxKind(const Series& se, const Key& key, const KeyStat& st, const RunId& id) {
+  if (id.mode != "domain") return "exact";  // every float of the key
+  if (key.cls == KeyClass::kZero || key.cls == KeyClass::kInf) return "exact";
+  if (key.cls != KeyClass::kBinade) return "search";
+  if (DoublesIn(key) <= static_cast<std::uint64_t>(id.draws) + 4) return "exact";
+  // From 2^63 on, the 80387's FSIN, FCOS and FSINCOS leave x itself (every
+  // result of the key was x): the error |x - sin x| / ulp(sin x) is about
+  // |x| / ulp(d), d the distance of x to the nearest multiple of pi (of pi/2
+  // for the cosine). Within a binade |x| varies by less than 2, so an
+  // argument beats the nearest one only with d below twice the nearest's
+  // distance, and every double within four times it is scored
+  // (ReductionArguments).
+  const bool returns_x = se.name == "SIN" || se.name == "COS" || se.name == "SINCOS (cos)";
+  if (returns_x && se.path == PathLabel::k387 && key.e >= 63 && st.all_arg) return "exact";
+  return "search";
+}
+
+double Allowance(const Series& se, const KeyStat& st) {
+  if (!se.extended) return -1;
+  return std::max(st.max, 0.5 + st.max_ext * 0x1p-11);
+}
+
+std::string MapCsvText(const Tallies& tallies, const RunId& id) {
   return TextOf([&](std::FILE* out) {
     std::fprintf(out, "%s\n", kMapCsvHeader);
     for (const Series& se : SeriesOf(tallies)) {
@@ -32,9 +55,11 @@ std::string MapCsvText(const Tallies& tallies) {
         const Key key = KeyAt(o);
         std::string worst = "-";
         if (st.max > 0) worst = CsvQuoted(tools::HexFloat(st.worst_at));
-        std::fprintf(out, "%s,%s,%s,%s,%ld,%s,%s,%ld,%s\n", CsvQuoted(se.name).c_str(), PathName(se.path),
+        const double allowance = Allowance(se, st);
+        std::fprintf(out, "%s,%s,%s,%s,%ld,%s,%s,%ld,%s,%s,%s\n", CsvQuoted(se.name).c_str(), PathName(se.path),
                      SignName(key), BinadeName(key).c_str(), st.count, tools::RoundTripDecimal(st.max).c_str(),
-                     se.extended ? tools::RoundTripDecimal(st.max_ext).c_str() : "-", st.nonfinite, worst.c_str());
+                     se.extended ? tools::RoundTripDecimal(st.max_ext).c_str() : "-", st.nonfinite, worst.c_str(),
+                     MaxKind(se, key, st, id), allowance < 0 ? "-" : tools::RoundTripDecimal(allowance).c_str());
       }
     }
   });

@@ -12,6 +12,7 @@
 #include "accuracy/reduction.h"
 #include "accuracy/run_id.h"
 #include "accuracy/score.h"
+#include "kestral/kestral.h"
 
 namespace {
 
@@ -186,7 +187,10 @@ std::string MapOf(bool fast, const std::vector<int>& binades) {
         return true;
       },
       opt, tallies, progress);
-  return accuracy::MapCsvText(tallies);
+  accuracy::RunId id;
+  id.mode = "domain";
+  id.draws = 48;
+  return accuracy::MapCsvText(tallies, id);
 }
 
 TEST(FastScoring, SameFiguresAsMpfrOnEveryArgument) {
@@ -217,7 +221,7 @@ std::string FloatsOf(bool fast, std::uint64_t lo, std::uint64_t hi) {
   opt.fast = fast;
   opt.library_only = true;
   accuracy::Score(jobs, opt, tallies, progress);
-  return accuracy::MapCsvText(tallies);
+  return accuracy::MapCsvText(tallies, id);
 }
 
 TEST(FastScoring, SameFiguresOnFloats) {
@@ -254,6 +258,47 @@ TEST(FastScoring, CheapValuesStayWithinTheirBound) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// SINCOS is scored with the extended values it rounds: FSINCOS of x on the
+// 80387 path, SIN and COS's kernels on the compatible one. Its doubles must be
+// those values rounded, over every kind of argument, or the extended
+// figures would not be its own.
+TEST(SinCosExtended, RoundsToTheStoredDoubles) {
+  std::vector<std::string> unknown;
+  const accuracy::Row* row = accuracy::OneArgumentRows({"SINCOS"}, unknown).at(0);
+  const accuracy::Impl* lib = &row->impls.at(0);
+  ASSERT_EQ(lib->kind, accuracy::ImplKind::kLibrary);
+  const std::int16_t saved = kestral::CoprocessorType;
+  std::uint64_t state = 12345;
+  long compared = 0;
+  for (std::int16_t path : {std::int16_t{3}, std::int16_t{2}}) {
+    kestral::CoprocessorType = path;
+    for (int i = 0; i < 20000; ++i) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      // Exponents from 2^-30 to 2^70: small, near pi/2, reduced, unreduced.
+      const double x = std::ldexp(1.0 + static_cast<double>(state >> 12) * 0x1p-52, static_cast<int>(state % 101) - 30) *
+                       ((state >> 7) & 1 ? -1 : 1);
+      accuracy::Outputs o;
+      lib->call(accuracy::Args{x, 0, 0, {}}, o);
+      double s = 0, c = 0;
+      kestral::SINCOS(x, s, c);
+      const long double es = path == 3 ? o.v[0] : kestral::SIN(x), ec = path == 3 ? o.v[1] : kestral::COS(x);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(es)), std::bit_cast<std::uint64_t>(s)) << x;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(ec)), std::bit_cast<std::uint64_t>(c)) << x;
+      // And the scored values are the extended ones, not the doubles.
+      if (path == 2) {
+        EXPECT_EQ(o.v[0], es);
+      }
+      if (o.v[0] != static_cast<long double>(s)) ++compared;
+    }
+  }
+  kestral::CoprocessorType = saved;
+  EXPECT_GT(compared, 30000);  // most extended results are not doubles
 }
 
 }  // namespace

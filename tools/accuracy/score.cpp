@@ -21,7 +21,11 @@ void KeyStat::Merge(const KeyStat& later) {
     return;
   }
   MergeLargest(later);
-  max_ext = std::max(max_ext, later.max_ext);
+  if (later.max_ext > max_ext) {
+    max_ext = later.max_ext;
+    worst_ext_at = later.worst_ext_at;
+  }
+  over += later.over;
   all_nan = all_nan && later.all_nan;
   all_inf = all_inf && later.all_inf;
   all_zero = all_zero && later.all_zero;
@@ -286,8 +290,10 @@ bool MayReach(long double err, long double margin, double max) {
 
 // Whether the error of any output at argument i, known from the cheap
 // values to within their margin, could reach its running maximum.
+// With a self-check's limits, also whether it could exceed them.
 bool MightRecord(const Row& row, const std::vector<Slot>& slots, const std::vector<std::vector<Outputs>>& outs,
-                 std::size_t i, const Record& rec, const std::array<Cheap, 2>& cheap) {
+                 std::size_t i, const Record& rec, const std::array<Cheap, 2>& cheap,
+                 const std::vector<std::array<Limit, 2>>& limits) {
   for (std::size_t s = 0; s < slots.size(); ++s) {
     for (int k = 0; k < row.outputs; ++k) {
       const long double v = outs[s][i].v[k];
@@ -296,11 +302,11 @@ bool MightRecord(const Row& row, const std::vector<Slot>& slots, const std::vect
       long double err = 0, margin = 0;
       if (std::isfinite(d)) {
         CheapError(cheap[k], d, 53, err, margin);
-        if (MayReach(err, margin, st.max)) return true;
+        if (MayReach(err, margin, std::min(st.max, limits[s][k].ulp))) return true;
       }
       if (HasExtended(slots[s], row, k) && std::isfinite(v)) {
         CheapError(cheap[k], v, 64, err, margin);
-        if (err + margin >= st.max_ext) return true;
+        if (err + margin >= std::min(st.max_ext, limits[s][k].ext)) return true;
       }
     }
   }
@@ -309,8 +315,15 @@ bool MightRecord(const Row& row, const std::vector<Slot>& slots, const std::vect
 
 // Scores the outputs of one chunk.
 void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
-              const std::vector<std::vector<Outputs>>& outs, bool fast, Record& rec) {
+              const std::vector<std::vector<Outputs>>& outs, bool fast, const LimitTable* table, Record& rec) {
   rec.stats.assign(slots.size(), {});
+  std::vector<std::array<Limit, 2>> limits(slots.size());
+  if (table && table->count(row.number)) {
+    const auto& mine = table->at(row.number);
+    for (std::size_t s = 0; s < slots.size() && s < mine.size(); ++s)
+      for (int k = 0; k < row.outputs; ++k)
+        if (!mine[s][k].empty()) limits[s][k] = mine[s][k][static_cast<std::size_t>(job.ordinal)];
+  }
   std::array<oracle::Exact, 2> exact;
   std::array<Cheap, 2> cheap;
   for (std::size_t i = job.args.size(); i-- > 0;) {
@@ -326,7 +339,7 @@ void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
         cheap[k] = PrepareCheap(row, k, x, level);
         if (!cheap[k].usable) need = true;
       }
-      need = need || MightRecord(row, slots, outs, i, rec, cheap);
+      need = need || MightRecord(row, slots, outs, i, rec, cheap, limits);
       if (!need) break;
     }
     if (need) row.exact(Args{x, 0, 0, {}}, exact);
@@ -340,17 +353,59 @@ void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
           const double err = oracle::UlpErrorDouble(d, exact[k]);
           const bool exact_finite = mpfr_number_p(exact[k].get()) != 0;
           Take(st, err, std::isinf(err) && (!std::isfinite(d) || !exact_finite), index, x);
-          if (HasExtended(slots[s], row, k)) st.max_ext = std::max(st.max_ext, oracle::UlpErrorExtended(v, exact[k]));
+          double ext = -1;
+          if (HasExtended(slots[s], row, k)) {
+            ext = oracle::UlpErrorExtended(v, exact[k]);
+            if (ext > st.max_ext) {
+              st.max_ext = ext;
+              st.worst_ext_at = x;
+            }
+          }
+          if (err > limits[s][k].ulp || ext > limits[s][k].ext) ++st.over;
         } else {
           // The exact value is finite and non-zero; a finite result's error
           // is below the running maximum and changes nothing.
           if (!std::isfinite(d)) Take(st, INFINITY, true, index, x);
           if (HasExtended(slots[s], row, k) && !std::isfinite(v)) st.max_ext = INFINITY;
+          if ((!std::isfinite(d) && limits[s][k].ulp < INFINITY) ||
+              (HasExtended(slots[s], row, k) && !std::isfinite(v) && limits[s][k].ext < INFINITY))
+            ++st.over;
         }
       }
     }
   }
 }
+
+}  // namespace
+
+void ScoreOne(const Row& row, const Slot& slot, double x, std::uint64_t index, std::array<KeyStat, 2>& stats,
+              std::array<double, 2>& err, std::array<double, 2>& ext) {
+  Outputs out;
+  const Args a{x, 0, 0, {}};
+  slot.impl->call(a, out);
+  if (row.normalise) row.normalise(a, out);
+  std::array<oracle::Exact, 2> exact;
+  row.exact(a, exact);
+  for (int k = 0; k < row.outputs; ++k) {
+    const long double v = out.v[k];
+    const double d = static_cast<double>(v);
+    KeyStat& st = stats[k];
+    Note(st, d, x);
+    err[k] = oracle::UlpErrorDouble(d, exact[k]);
+    const bool exact_finite = mpfr_number_p(exact[k].get()) != 0;
+    Take(st, err[k], std::isinf(err[k]) && (!std::isfinite(d) || !exact_finite), index, x);
+    ext[k] = -1;
+    if (HasExtended(slot, row, k)) {
+      ext[k] = oracle::UlpErrorExtended(v, exact[k]);
+      if (ext[k] > st.max_ext) {
+        st.max_ext = ext[k];
+        st.worst_ext_at = x;
+      }
+    }
+  }
+}
+
+namespace {
 
 // Runs f(i) for i in [0, n) on `threads` threads.
 template <class F>
@@ -437,7 +492,7 @@ void Score(const std::function<bool(Job&)>& next, const ScoreOptions& opt, Talli
       if (row.normalise)
         for (auto& per_slot : p.outs)
           for (std::size_t i = 0; i < per_slot.size(); ++i) row.normalise(Args{p.part.args[i], 0, 0, {}}, per_slot[i]);
-      Evaluate(row, p.slots, p.part, p.outs, opt.fast, p.rec);
+      Evaluate(row, p.slots, p.part, p.outs, opt.fast, opt.limits, p.rec);
       progress.done += static_cast<long>(p.part.args.size());
       std::vector<std::vector<Outputs>>().swap(p.outs);
     });
