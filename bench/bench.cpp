@@ -25,10 +25,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "inline_sequences.h"
 #include "kestral/kestral.h"
 #include "platform/elementary.h"
@@ -515,10 +517,33 @@ void RegisterAll() {
 
 }  // namespace
 
+#ifndef KESTRAL_BENCH_VERSION
+#define KESTRAL_BENCH_VERSION "unknown"
+#endif
+
 int main(int argc, char** argv) {
+  const bench::CommandLine line = bench::ParseCommandLine(argc, argv);
+  switch (line.action) {
+    case bench::CommandLine::Action::Help: std::fputs(bench::Usage(), stdout); return 0;
+    case bench::CommandLine::Action::Version: std::puts("kestral-bench " KESTRAL_BENCH_VERSION); return 0;
+    case bench::CommandLine::Action::Invalid:
+      std::fprintf(stderr, "kestral-bench: %s\nTry 'kestral-bench --help' for more information.\n", line.error.c_str());
+      return 2;
+    case bench::CommandLine::Action::Run: break;
+  }
+  // Google Benchmark reads the flags in its own form; it refuses a value it
+  // cannot take (a count that is not a number) as a flag it does not know.
+  std::vector<std::string> forwarded = line.forwarded;
+  std::vector<char*> args;
+  for (std::string& a : forwarded) args.push_back(a.data());
+  args.push_back(nullptr);
+  int count = static_cast<int>(forwarded.size());
   RegisterAll();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
+    std::fputs("Try 'kestral-bench --help' for more information.\n", stderr);
+    return 2;
+  }
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.4f", TscGhz());
   benchmark::AddCustomContext("tsc_ghz", buf);

@@ -44,7 +44,9 @@ void WriteFileWhole(const std::string& path, std::string_view text) {
     if (const int lost = platform::FlushForExit(platform::Output)) platform::RunError(lost);
   savedExitProc = platform::ExitProc;
   platform::ExitProc = &RemovePending;
-  const outfile::Failure failure = outfile::Write(path, text, {&kRuntimeIo, &StopBeforeRename});
+  // The runtime's own handlers stop the program before the rename, and the
+  // exit procedure removes the new file: no signal is held back.
+  const outfile::Failure failure = outfile::Write(path, text, {&kRuntimeIo, &StopBeforeRename, false});
   platform::ExitProc = savedExitProc;
   if (failure) platform::RunError(platform::DosErrorFromErrno(failure.error, OpOf(failure.stage)));
 }

@@ -1,10 +1,12 @@
 #include "outfile/outfile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -129,7 +131,29 @@ Failure WriteThrough(const Io& io, const std::string& file, std::string_view tex
   return {};
 }
 
-Failure WriteWhole(const Io& io, const std::string& file, std::string_view text, void (*before_rename)()) {
+// The stop signals held back for as long as it lives.
+class HeldStopSignals {
+ public:
+  explicit HeldStopSignals(bool hold) : held_(hold) {
+    if (!held_) return;
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stops, sig);
+    held_ = pthread_sigmask(SIG_BLOCK, &stops, &saved_) == 0;
+  }
+  ~HeldStopSignals() {
+    if (held_) pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  HeldStopSignals(const HeldStopSignals&) = delete;
+  HeldStopSignals& operator=(const HeldStopSignals&) = delete;
+
+ private:
+  bool held_;
+  sigset_t saved_{};
+};
+
+Failure WriteWhole(const Io& io, const std::string& file, std::string_view text, const Options& options) {
+  const HeldStopSignals held(options.hold_stop_signals);
   // The old file's permissions carry over to the new one, so that a file
   // kept private stays so.
   struct stat old {};
@@ -148,7 +172,7 @@ Failure WriteWhole(const Io& io, const std::string& file, std::string_view text,
     AbandonPending();
     return failure;
   }
-  if (before_rename) before_rename();
+  if (options.before_rename) options.before_rename();
   if (::rename(pending.path.c_str(), file.c_str()) != 0) {
     const int err = errno;
     AbandonPending();
@@ -241,7 +265,7 @@ Failure Write(const std::string& path, std::string_view text, const Options& opt
     case Way::kThrough: return WriteThrough(io, t.file, text);
     case Way::kWhole: break;
   }
-  return WriteWhole(io, t.file, text, options.before_rename);
+  return WriteWhole(io, t.file, text, options);
 }
 
 void AbandonPending() {

@@ -71,6 +71,12 @@ struct Options {
   // rename: the last moment at which a program may still stop and leave the
   // old file as it was.
   void (*before_rename)() = nullptr;
+  // A whole file is written with the stop signals (SIGINT, SIGTERM, SIGHUP,
+  // SIGQUIT) held back in the calling thread, from the new file's creation
+  // to its rename, so that a stop cannot leave the new file behind; one that
+  // came meanwhile takes effect once the file is in place. A program that
+  // handles the stop itself (and calls AbandonPending) sets this false.
+  bool hold_stop_signals = true;
 };
 
 // Writes `text` to `path` by the rule above. On failure the new file (if

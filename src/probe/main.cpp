@@ -1,13 +1,16 @@
 // kestral-probe: does this x87 compute the bits recorded on hardware?
+#include <fcntl.h>
 #include <getopt.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <string>
 
 #include "outfile/outfile.h"
 #include "platform/cpuinfo.h"
+#include "platform/signal_end.h"
 #include "probe/compare.h"
 #include "probe/recording.h"
 #include "probe/report.h"
@@ -24,32 +27,60 @@
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kInputError = 3;   // a recording unreadable or malformed
 constexpr int kOutputError = 4;  // an output file could not be written
 
 const char kUsage[] =
     "usage: kestral-probe [--quick] [--against FILE] [--record FILE] [--json FILE]\n"
+    "       kestral-probe -h | --help | --version\n"
     "Runs the x87 instructions the KESTRAL library relies on over fixed operand\n"
     "tables, and every library function on both coprocessor paths over fixed\n"
     "argument sets, and compares the results' bits with a recording.\n"
-    "  --against FILE  compare with the recording FILE instead of the built-in one\n"
+    "  --against FILE  compare with the recording FILE (- for standard input)\n"
+    "                  instead of the built-in one\n"
     "  --record FILE   write this run's outcomes as a recording to FILE\n"
-    "  --json FILE     also write the table to FILE as JSON\n"
+    "                  (- for standard output)\n"
+    "  --json FILE     also write the table to FILE as JSON (- for standard output)\n"
     "  --quick         the instructions and behaviours only, not the function-paths\n"
-    "  --help          print this and exit\n"
+    "  -h, --help      print this and exit\n"
     "  --version       print the version and exit\n"
-    "Exit status: 0 all lines agree, 1 a line differs, 2 usage error or bad recording,\n"
-    "4 an output file could not be written.\n";
+    "A value may also follow as --against=FILE, and an option may be shortened\n"
+    "to any prefix that is its alone.\n"
+    "Exit status: 0 all lines agree, 1 a line differs, 2 usage error, 3 a recording\n"
+    "unreadable or malformed, 4 an output file could not be written.\n";
 
 int Usage(const std::string& message) {
-  std::fprintf(stderr, "kestral-probe: %s\n%s", message.c_str(), "Try 'kestral-probe --help'.\n");
+  std::fprintf(stderr, "kestral-probe: %s\nTry 'kestral-probe --help' for more information.\n", message.c_str());
   return kUsageError;
 }
 
-bool ReadFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// The whole of `path` (- for standard input) into `text`: 0, or the errno
+// of the open or read that failed (a directory's read gives EISDIR).
+int ReadFile(const std::string& path, std::string& text) {
+  const bool standardInput = path == "-";
+  int fd = standardInput ? 0 : -1;
+  if (!standardInput) {
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+  }
+  text.clear();
+  char buffer[65536];
+  int err = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      err = errno;
+      break;
+    }
+  }
+  if (!standardInput) ::close(fd);
+  return err;
 }
 
 // An output file by the family's rule (outfile.h); false after saying why.
@@ -124,6 +155,14 @@ std::string Json(const std::vector<probe::LineVerdict>& verdicts, const probe::R
 }
 #endif
 
+// Ctrl-C or another stop: the output file being written, if any, is
+// removed (the old one stays), and the program ends by the signal, so that
+// a shell's loop stops with it.
+void OnStopSignal(int signo) {
+  outfile::AbandonPending();
+  platform::EndBySignal(signo);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -151,12 +190,12 @@ int main(int argc, char* argv[]) {
       case 'h':
       case kHelp: std::fputs(kUsage, stdout); return 0;
       case kVersion: std::printf("kestral-probe %s\n", PROBE_VERSION); return 0;
-      case ':': return Usage(std::string("option ") + argv[optind - 1] + " needs a file name");
-      default: return Usage(std::string("unknown option ") + argv[optind - 1]);
+      case ':': return Usage(std::string("option '") + argv[optind - 1] + "' needs a file name");
+      default: return Usage(std::string("unrecognized option '") + argv[optind - 1] + "'");
     }
   }
-  if (optind < argc) return Usage(std::string("unexpected argument ") + argv[optind]);
-  if (!against.empty() && (record == against || json == against))
+  if (optind < argc) return Usage(std::string("unexpected argument '") + argv[optind] + "'");
+  if (!against.empty() && against != "-" && (record == against || json == against))
     return Usage("--against and the file written are the same: " + against);
 #ifndef PROBE_JSON
   if (!json.empty()) return Usage("--json: this build has no JSON library");
@@ -167,13 +206,13 @@ int main(int argc, char* argv[]) {
   std::string error;
   if (!against.empty()) {
     std::string text;
-    if (!ReadFile(against, text)) {
-      std::fprintf(stderr, "kestral-probe: %s: cannot read the recording\n", against.c_str());
-      return kUsageError;
+    if (const int err = ReadFile(against, text); err != 0) {
+      std::fprintf(stderr, "kestral-probe: %s: %s\n", against.c_str(), std::strerror(err));
+      return kInputError;
     }
     if (!probe::ParseRecording(text, recording, error)) {
       std::fprintf(stderr, "kestral-probe: %s: %s\n", against.c_str(), error.c_str());
-      return kUsageError;
+      return kInputError;
     }
     source = against;
   } else if (record.empty()) {
@@ -184,18 +223,19 @@ int main(int argc, char* argv[]) {
     }
     if (!probe::ParseRecording(probe::BuiltinRecordingText(), recording, error)) {
       std::fprintf(stderr, "kestral-probe: the built-in recording: %s\n", error.c_str());
-      return kUsageError;
+      return kInputError;
     }
   }
 
   if (!CheckOutput(record) || !CheckOutput(json)) return kOutputError;
+  platform::CatchUnlessIgnored({SIGINT, SIGQUIT, SIGTERM, SIGHUP}, OnStopSignal);
 
   const std::vector<probe::LineOutcome> run = probe::RunProbe(!quick);
 
   if (!record.empty()) {
     std::string text;
     platform::CpuInfo cpu;
-    if (ReadFile("/proc/cpuinfo", text)) cpu = platform::ParseCpuInfo(text);
+    if (ReadFile("/proc/cpuinfo", text) == 0) cpu = platform::ParseCpuInfo(text);
     if (!WriteFile(record, probe::WriteRecording(run, cpu.model.value_or(""), cpu.microcode.value_or(""))))
       return kOutputError;
     // Beside a recording on the standard output, the note goes to standard error.

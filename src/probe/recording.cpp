@@ -2,6 +2,8 @@
 #include "probe/recording.h"
 
 #include <cstdio>
+#include <optional>
+#include <regex>
 #include <sstream>
 
 #include "kestral/kestral.h"
@@ -24,6 +26,43 @@ std::string Hex64(std::uint64_t v) {
   char text[24];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
   return text;
+}
+
+// What a line of this build records, by its name: an instruction's table
+// (with its number of results), a behaviour or a function-path; nullopt for
+// a name this build does not run.
+struct KnownLine {
+  LineKind kind;
+  int outputs = 1;
+};
+std::optional<KnownLine> KnownLineNamed(const std::string& name) {
+  for (const InstructionTable& t : Instructions())
+    if (t.name == name) return KnownLine{LineKind::kInstruction, t.outputs};
+  for (const Behaviour& b : Behaviours())
+    if (b.name == name) return KnownLine{LineKind::kBehaviour};
+  for (const FunctionPath& p : FunctionPaths())
+    if (p.name == name) return KnownLine{LineKind::kPath};
+  return std::nullopt;
+}
+
+// Whether `outcome` has the form this build writes for such a line: the
+// result's bits (one or two 80-bit values) and the status word for an
+// instruction; those, or what ended the child the behaviour ran in, for a
+// behaviour; a 64-bit digest for a function-path. A recording with any
+// other text is malformed, not a measurement that differs.
+bool WellFormed(const KnownLine& line, const std::string& outcome) {
+  static const std::regex one("[0-9a-f]{4}\\.[0-9a-f]{16} sw=[0-9a-f]{4}");
+  static const std::regex two("[0-9a-f]{4}\\.[0-9a-f]{16} [0-9a-f]{4}\\.[0-9a-f]{16} sw=[0-9a-f]{4}");
+  static const std::regex digest("[0-9a-f]{16}");
+  static const std::regex ended(
+      "runtime error [0-9]{3}|killed by signal [0-9]+|exit status [0-9]+|no end within [0-9]+ s|no trap, sw=[0-9a-f]{4}|"
+      "no child: .+");
+  switch (line.kind) {
+    case LineKind::kInstruction: return std::regex_match(outcome, line.outputs == 2 ? two : one);
+    case LineKind::kBehaviour: return std::regex_match(outcome, one) || std::regex_match(outcome, ended);
+    case LineKind::kPath: return std::regex_match(outcome, digest);
+  }
+  return false;
 }
 
 struct TableRun {
@@ -184,6 +223,7 @@ bool ParseRecording(const std::string& text, Recording& out, std::string& error)
         count = count * 10 + static_cast<std::size_t>(value[i] - '0');
       }
       const std::string name = value.substr(gap + 1);
+      const std::optional<KnownLine> known = KnownLineNamed(name);
       std::vector<std::string> outcomes;
       for (std::size_t i = 0; i < count; ++i) {
         if (!next()) {
@@ -192,6 +232,7 @@ bool ParseRecording(const std::string& text, Recording& out, std::string& error)
         }
         if (line == "end" || line.compare(0, 5, "line ") == 0)
           return fail(name + " ends before its " + std::to_string(count) + " outcomes");
+        if (known && !WellFormed(*known, line)) return fail(name + ": \"" + line + "\" is not an outcome");
         outcomes.push_back(line);
       }
       r.lines.emplace_back(name, outcomes);

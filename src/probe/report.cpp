@@ -42,11 +42,12 @@ std::string TextReport(const std::vector<LineVerdict>& verdicts, const Recording
     if (v.verdict == Verdict::kSame) continue;
     notSame.push_back(v.name);
     if (v.verdict == Verdict::kTrapped && !v.operand.empty()) {
-      out += "    at operand " + std::to_string(v.first + 1) + ": " + v.operand + "\n";
+      // The operand's index in its table, from 0, as the JSON's "at" gives it.
+      out += "    at operand index " + std::to_string(v.first) + ": " + v.operand + "\n";
     }
     if (v.verdict != Verdict::kDiffers) continue;
     if (v.kind == LineKind::kInstruction) {
-      out += "    first at operand " + std::to_string(v.first + 1) + ": " + v.operand + "\n";
+      out += "    first at operand index " + std::to_string(v.first) + ": " + v.operand + "\n";
     }
     out += "    obtained " + v.obtained + "\n";
     out += "    recorded " + v.recorded + "\n";

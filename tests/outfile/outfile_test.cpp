@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -129,6 +130,37 @@ TEST_F(Outfile, FailedWriteKeepsTheOldFile) {
   }
   failWith = 0;
   EXPECT_EQ(outfile::Reason(0), "short write");
+}
+
+// A stop signal that comes while a whole file is written waits until the
+// file is in place, so that no new file is left beside it; a program that
+// handles the stop itself gets it at once.
+volatile sig_atomic_t stopped = 0;
+bool stoppedWhileWriting = false;
+void Stopped(int) { stopped = 1; }
+ssize_t StopWhileWriting(int fd, const void* buf, std::size_t n) {
+  raise(SIGTERM);
+  stoppedWhileWriting = stopped != 0;
+  return ::write(fd, buf, n);
+}
+
+TEST_F(Outfile, StopSignalWaitsForTheRename) {
+  struct sigaction sa {
+  }, old{};
+  sa.sa_handler = Stopped;
+  sigemptyset(&sa.sa_mask);
+  ASSERT_EQ(sigaction(SIGTERM, &sa, &old), 0);
+  const outfile::Io io{StopWhileWriting, ::close};
+  for (const bool hold : {true, false}) {
+    SCOPED_TRACE(hold ? "held" : "not held");
+    stopped = 0;
+    const outfile::Failure f = outfile::Write(At("r"), "text\n", {&io, nullptr, hold});
+    EXPECT_FALSE(f);
+    EXPECT_EQ(stoppedWhileWriting, !hold);
+    EXPECT_EQ(stopped, 1) << "delivered once the file is in place";
+    EXPECT_EQ(Read(At("r")), "text\n");
+  }
+  sigaction(SIGTERM, &old, nullptr);
 }
 
 }  // namespace

@@ -101,7 +101,8 @@ TEST(Probe, ARecordingEditedInOneBitDiffersAtThatOperandOnly) {
   EXPECT_FALSE(probe::AllSame(verdicts));
   const std::string report = probe::TextReport(verdicts, r, "edited");
   EXPECT_NE(report.find("differs at 1 of 50"), std::string::npos) << report;
-  EXPECT_NE(report.find("first at operand 4: 0x1p-1"), std::string::npos) << report;
+  // From 0, as the JSON's "index" counts.
+  EXPECT_NE(report.find("first at operand index 3: 0x1p-1"), std::string::npos) << report;
   EXPECT_NE(report.find("1 of 77 lines differ: FSIN\n"), std::string::npos) << report;
 }
 
@@ -183,6 +184,14 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
+// The recording with the first outcome of line `name` replaced by `outcome`.
+std::string WithFirstOutcome(const std::string& recording, const std::string& name, const std::string& outcome) {
+  const std::size_t head = recording.find(" " + name + "\n");
+  if (head == std::string::npos) return recording;
+  const std::size_t start = recording.find('\n', head) + 1;
+  return recording.substr(0, start) + outcome + recording.substr(recording.find('\n', start));
+}
+
 TEST(Probe, MalformedAndForeignRecordingsAreRefused) {
   const std::string good = probe::BuiltinRecordingText();
   const std::string other = std::string(probe::ArchName()) == "i386" ? "x86-64" : "i386";
@@ -202,6 +211,16 @@ TEST(Probe, MalformedAndForeignRecordingsAreRefused) {
        "recorded by a build for " + other + ", this build is for " + probe::ArchName()},
       {Replace(good, "sets " + probe::SetsText(), "sets 0123456789abcdef"),
        "recorded by another build (tables and argument sets 0123456789abcdef"},
+      // An outcome this build could never have written is a malformed
+      // recording, not a difference: for each kind of line, and for the
+      // right form on the wrong kind.
+      {WithFirstOutcome(good, "FSIN", "zzzz"), "FSIN: \"zzzz\" is not an outcome"},
+      {WithFirstOutcome(good, "FSIN", "0000.0000000000000000"), "FSIN: \"0000.0000000000000000\" is not an outcome"},
+      {WithFirstOutcome(good, "FSINCOS", "0000.0000000000000000 sw=0000"),
+       "FSINCOS: \"0000.0000000000000000 sw=0000\""},
+      {WithFirstOutcome(good, "stack overflow, unmasked", "zzzz"), "stack overflow, unmasked: \"zzzz\""},
+      {WithFirstOutcome(good, "LN/80387", "zzzz"), "LN/80387: \"zzzz\" is not an outcome"},
+      {WithFirstOutcome(good, "LN/80387", "0000.0000000000000000 sw=0000"), "LN/80387: \"0000.0000000000000000"},
   };
   for (const Case& c : cases) {
     probe::Recording r;

@@ -54,6 +54,10 @@ const char kHelp[] =
     "                  figures of that map (its allowance_ulp, max_ulp_ext) and\n"
     "                  exit with status 1 if there are any\n"
     "  --points        the arguments whose results are specified, on both paths\n"
+    "  --two-argument  the maps of ArcTangent, FMOD, HYPOT, LDEXP and POLY: per key\n"
+    "                  (quadrant and binade of y/x, exponent difference, ...) the\n"
+    "                  largest errors (POLY: over Higham's bound), --binade-count\n"
+    "                  draws per key; CSV to --csv FILE, pictures to --svg DIR\n"
     "  -h, --help      print this and exit\n"
     "  --version       print the version and exit\n"
     "Exit status: 0 done; 1 a bound exceeded; 2 usage error; 3 a partial file\n"
@@ -132,6 +136,7 @@ enum Opt {
   kPoints,
   kSelfCheck,
   kNoRefine,
+  kTwoArgument,
   kHelpOpt,
   kVersion,
 };
@@ -158,6 +163,7 @@ const option kOptions[] = {
     {"points", no_argument, nullptr, kPoints},
     {"self-check", required_argument, nullptr, kSelfCheck},
     {"no-refine", no_argument, nullptr, kNoRefine},
+    {"two-argument", no_argument, nullptr, kTwoArgument},
     {"help", no_argument, nullptr, kHelpOpt},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -172,9 +178,10 @@ CommandLine Refused(std::string message) {
 
 // What the options given say together: the mode, and the pairs that do not
 // go together. Empty when they do.
-std::string Combine(CommandLine& line, bool domain, bool exhaustive, bool points) {
+std::string Combine(CommandLine& line, bool domain, bool exhaustive, bool points, bool two_argument) {
   MapOptions& map = line.map;
   const bool map_mode = map.merge || !map.id.mode.empty();
+  if (two_argument && (points || map_mode || map.sharded)) return "--two-argument goes with no other mode";
   if (domain && exhaustive) return "--domain and --exhaustive=float do not go together";
   if (points && map_mode) return "--points does not go with the map's options";
   if (map.sharded && !map_mode) return "--shard needs --domain or --exhaustive=float";
@@ -186,7 +193,7 @@ std::string Combine(CommandLine& line, bool domain, bool exhaustive, bool points
   if (line.csv == "-" && map.sharded) return "--shard writes its partial file to a file, not -";
   if (!map.self_check.empty() && map.id.mode != "domain") return "--self-check needs --domain";
   if (!map.self_check.empty() && map.sharded) return "--self-check does not go with --shard";
-  line.mode = points ? Mode::kPoints : map_mode ? Mode::kMap : Mode::kTable;
+  line.mode = two_argument ? Mode::kTwoArgument : points ? Mode::kPoints : map_mode ? Mode::kMap : Mode::kTable;
   map.id.seed = line.table.seed;
   map.id.only = line.table.only;
   map.threads = line.table.threads;
@@ -205,7 +212,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   line.map.id.seed = line.table.seed;
   line.map.id.draws = 4096;
   line.map.id.hi = 1ull << 32;
-  bool domain = false, exhaustive = false, points = false;
+  bool domain = false, exhaustive = false, points = false, two_argument = false;
   long long n = 0;
   double x = 0;
   opterr = 0;
@@ -233,9 +240,13 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case kOnly: line.table.only = Split(optarg); break;
       case kNoHard: line.table.hard_regions = false; break;
-      case kCsv: line.csv = optarg; break;
+      case kCsv:
+        if (!*optarg) return Refused("--csv: the file's name is empty");
+        line.csv = optarg;
+        break;
       case kSvg:
         if (!*optarg) return Refused("--svg: the directory's name is empty");
+        if (!std::strcmp(optarg, "-")) return Refused("--svg takes a directory, not the standard output (-)");
         line.svg_dir = optarg;
         break;
       case kMaxUlp:
@@ -295,6 +306,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         line.map.self_check = optarg;
         break;
       case kNoRefine: line.map.refine = false; break;
+      case kTwoArgument: two_argument = true; break;
       case 'h':
       case kHelpOpt: line.action = CommandLine::Action::kHelp; return line;
       case kVersion: line.action = CommandLine::Action::kVersion; return line;
@@ -306,7 +318,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     }
   }
   for (int i = optind; i < argc; ++i) line.map.merge_files.push_back(argv[i]);
-  if (std::string e = Combine(line, domain, exhaustive, points); !e.empty()) return Refused(e);
+  if (std::string e = Combine(line, domain, exhaustive, points, two_argument); !e.empty()) return Refused(e);
   return line;
 }
 

@@ -12,7 +12,7 @@
 
 namespace accuracy {
 
-enum class Mode { kTable, kMap, kPoints };
+enum class Mode { kTable, kMap, kPoints, kTwoArgument };
 
 struct CommandLine {
   enum class Action { kRun, kHelp, kVersion, kUsageError } action = Action::kRun;

@@ -68,6 +68,8 @@ TEST(CommandLine, RefusedWithWhatWasExpected) {
       {{"--bogus"}, "unknown or ambiguous option --bogus"},
       {{"--quiet=1"}, "unknown or ambiguous option --quiet=1"},
       {{"--count"}, "option --count needs a value"},
+      {{"--csv="}, "--csv: the file's name is empty"},
+      {{"--svg", "-"}, "--svg takes a directory, not the standard output (-)"},
       {{"stray"}, "unexpected argument stray"},
       {{"--merge"}, "--merge needs the partial files to merge"},
       {{"--shard=0/2", "--csv", "x"}, "--shard needs --domain or --exhaustive=float"},

@@ -8,6 +8,7 @@
 #include "accuracy/status.h"
 #include "accuracy/stop.h"
 #include "accuracy/table_run.h"
+#include "accuracy/twoarg_run.h"
 #include "accuracy/usage.h"
 
 #ifndef ACCURACY_VERSION
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   switch (line.mode) {
     case accuracy::Mode::kPoints: return accuracy::RunPoints(line);
     case accuracy::Mode::kMap: return accuracy::RunMap(line.map, line.progress);
+    case accuracy::Mode::kTwoArgument: return accuracy::RunTwoArgMaps(line);
     case accuracy::Mode::kTable: break;
   }
   return accuracy::RunTable(line);

@@ -202,7 +202,7 @@ TEST(FastScoring, SameFiguresAsMpfrOnEveryArgument) {
   EXPECT_EQ(fast, slow);
 }
 
-// The float run's CSV of the trigonometric rows over float bit patterns
+// The float run's CSV of every one-argument row over float bit patterns
 // [lo, hi).
 std::string FloatsOf(bool fast, std::uint64_t lo, std::uint64_t hi) {
   std::vector<std::string> unknown;
@@ -212,7 +212,7 @@ std::string FloatsOf(bool fast, std::uint64_t lo, std::uint64_t hi) {
   id.hi = hi;
   auto jobs = [&] {
     long total = 0;
-    return accuracy::FloatJobs(accuracy::OneArgumentRows({"SIN", "COS", "TAN", "SINCOS"}, unknown), id, total);
+    return accuracy::FloatJobs(accuracy::OneArgumentRows({}, unknown), id, total);
   }();
   accuracy::Tallies tallies;
   accuracy::Progress progress;
@@ -225,12 +225,19 @@ std::string FloatsOf(bool fast, std::uint64_t lo, std::uint64_t hi) {
 }
 
 TEST(FastScoring, SameFiguresOnFloats) {
-  // Subnormal floats, the least normal ones (where errors of 10^-61 ulps are
-  // tied by the oracle's rounding to 256 bits), the series' limit, 1 and its
-  // neighbours, and large arguments of both signs.
+  // Every level of the fast scoring and the edges between them, on both
+  // signs where the functions differ there.
   const std::pair<std::uint64_t, std::uint64_t> ranges[] = {
-      {0x00000000, 0x00001000}, {0x00800000, 0x00801000}, {0x397ff800, 0x39800800},
-      {0x3f7ff800, 0x3f800800}, {0x4f000000, 0x4f001000}, {0xcf000000, 0xcf001000},
+      {0x00000000, 0x00000800},                            // subnormal
+      {0x00800000, 0x00800800},                            // the least normal: errors tied by the oracle's rounding
+      {0x08000000, 0x08000800},                            // 2^-111: series, results within 2^-111 of 1
+      {0x88000000, 0x88000800}, {0x397ff800, 0x39800800},  // the series' limit, 2^-12
+      {0xb97ff800, 0xb9800800}, {0x3f7ff800, 0x3f800800},  // 1 and its neighbours
+      {0xbf7ff800, 0xbf800800}, {0x437ff800, 0x43800800},  // 256: TANH's +-1 from here
+      {0x45a59800, 0x45a5a800},                            // 5300, 12200, 17600: the exponentials beyond
+      {0x463e9800, 0x463ea800},                            // the extended range
+      {0xc6897800, 0xc6898800}, {0x4d7ff800, 0x4d800800},  // 2^28 and 2^31: MPFR's range
+      {0xcefff800, 0xcf000800}, {0x68000000, 0x68000800},  // 2^81
   };
   for (const auto& [lo, hi] : ranges) EXPECT_EQ(FloatsOf(true, lo, hi), FloatsOf(false, lo, hi)) << std::hex << lo;
 }

@@ -52,8 +52,7 @@ void ProgressDisplay::Draw(bool last) {
   if (ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
     width = std::clamp(static_cast<int>(ws.ws_col) - 4 - tail, 1, 40);
   const int filled = total ? static_cast<int>(width * done / total) : 0;
-  std::fprintf(stderr, "\r[%.*s%*s%s", filled, "########################################", width - filled, "",
-               figures);
+  std::fprintf(stderr, "\r[%.*s%*s%s", filled, "########################################", width - filled, "", figures);
   if (last) std::fputc('\n', stderr);
   std::fflush(stderr);
   SetLineOpen(!last);

@@ -10,6 +10,9 @@
 #include <functional>
 #include <thread>
 
+#include "accuracy/known_exact.h"
+#include "accuracy/quad_value.h"
+#include "accuracy/series.h"
 #include "kestral/kestral.h"
 
 namespace accuracy {
@@ -121,34 +124,6 @@ struct Cheap {
   int e53 = 0, e64 = 0;             // exponents of the ulps, clamped as the oracle does
 };
 
-// Below 2^-12 in magnitude the sine, cosine and tangent of x are x (or 1)
-// plus a small correction from their series; the sum, kept as two parts,
-// is good to about 2^-85 relative, far better than a long double.
-constexpr double kSeriesLimit = 0x1p-12;
-
-bool SmallTrig(const Row& row, int output, double x, Cheap& ch) {
-  if (!(std::fabs(x) <= kSeriesLimit)) return false;
-  const long double lx = x, x2 = lx * lx;
-  const bool sine = row.number == 8 || (row.number == 10 && output == 0);
-  const bool cosine = row.number == 9 || (row.number == 10 && output == 1);
-  if (sine) {
-    ch.hi = lx;
-    ch.lo = lx * x2 * (-1.0L / 6 + x2 * (1.0L / 120 - x2 / 5040));
-    ch.abs_err = fabsl(ch.lo) * 0x1p-58L + fabsl(lx) * x2 * x2 * x2 * x2 * 0x1p-18L;
-  } else if (cosine) {
-    ch.hi = 1;
-    ch.lo = x2 * (-0.5L + x2 * (1.0L / 24 - x2 / 720));
-    ch.abs_err = fabsl(ch.lo) * 0x1p-58L + x2 * x2 * x2 * x2 * 0x1p-15L;
-  } else if (row.number == 7) {
-    ch.hi = lx;
-    ch.lo = lx * x2 * (1.0L / 3 + x2 * (2.0L / 15 + x2 * 17.0L / 315));
-    ch.abs_err = fabsl(ch.lo) * 0x1p-58L + fabsl(lx) * x2 * x2 * x2 * x2 * 0x1p-5L;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 // The same function in MPFR at a precision between the long double's and
 // the oracle's: correctly rounded, so within 2^-96 relative.
 using MpfrFn = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
@@ -202,14 +177,25 @@ bool MidValue(const Row& row, int output, double x, Cheap& ch) {
   return true;
 }
 
-enum class Level { kCheap, kMid };
+enum class Level { kCheap, kQuad, kMid };
 
 Cheap PrepareCheap(const Row& row, int output, double x, Level level) {
   Cheap ch;
   if (!std::isfinite(x)) return ch;
+  SeriesValue series;
+  QuadValue quad;
   if (level == Level::kMid) {
     if (!MidValue(row, output, x, ch)) return ch;
-  } else if (!SmallTrig(row, output, x, ch)) {
+  } else if (level == Level::kQuad) {
+    if (!QuadFunctionValue(row, output, x, quad)) return ch;
+    ch.hi = quad.hi;
+    ch.lo = quad.lo;
+    ch.abs_err = quad.abs_err;
+  } else if (SmallArgumentValue(row, output, x, series)) {
+    ch.hi = series.hi;
+    ch.lo = series.lo;
+    ch.abs_err = series.abs_err;
+  } else {
     if (!CheapValue(row, output, x, ch.hi)) return ch;
     ch.lo = 0;
     ch.bound = CheapIsExact(row) ? 0 : kCheapBound;
@@ -222,9 +208,10 @@ Cheap PrepareCheap(const Row& row, int output, double x, Level level) {
   --e;
   int hi_e = 0;
   const bool hi_power = 2 * frexpl(fabsl(ch.hi), &hi_e) == 1;
-  if (hi_power && fabsl(ch.lo) > 2 * ch.abs_err) {
+  if (hi_power && fabsl(ch.lo) > 2 * ch.abs_err + fabsl(ch.hi) * 0x1p-250L) {
     // hi is a power of two and lo, larger than the error, says on which
-    // side of it the exact value lies (cos x = 1 - x^2/2 for small x).
+    // side of it the exact value lies (cos x = 1 - x^2/2 for small x);
+    // closer than 2^-250 the oracle's rounding to 256 bits may land on it.
     e = hi_e - 1 - ((ch.lo < 0) != (ch.hi < 0) ? 1 : 0);
   } else {
     // Within the bound of a power of two the exact value's ulp may differ.
@@ -267,33 +254,59 @@ void Note(KeyStat& s, double got, double x) {
 // counts apart; an error too large for a double (a result of about 1 for an
 // argument of 2^1000) is infinite but not that.
 //
-// The arguments of a chunk are scored from the last to the first, and an
-// error equal to the maximum takes its place: the maximum keeps the first
-// argument that reaches it, as in order, but an error that grows along
-// the chunk (as x^3 does below 2^-12) sets one record, not one per argument.
+// The maximum keeps the lowest index that reaches it, whatever the order
+// in which the arguments are taken.
 void Take(KeyStat& s, double err, bool nonfinite, std::uint64_t index, double x) {
   if (nonfinite) ++s.nonfinite;
   if (!std::isfinite(err)) err = INFINITY;
   s.Take(err, index, x);
 }
 
-// Whether an error within `margin` of `err` could, once the oracle rounds
-// it up to a double, reach `max`: equal to it counts, as an equal error of
-// an earlier argument takes the maximum's place. The rounding can make
-// errors equal that are not: below the least subnormal they all become it,
-// beyond the largest double they all become infinite.
-bool MayReach(long double err, long double margin, double max) {
+// An upper bound of the figure the oracle gives an error within `margin`
+// of `err`, once it rounds it up to a double: below the least subnormal
+// errors all become it, beyond the largest double they all become infinite
+// (then the bound is infinite too).
+long double FigureAtMost(long double err, long double margin) {
   long double up = err + margin;
   up += up * 0x1p-50L + 0x1p-1074L;
-  return up > DBL_MAX || up >= max;
+  return up > DBL_MAX ? INFINITY : up;
 }
 
-// Whether the error of any output at argument i, known from the cheap
-// values to within their margin, could reach its running maximum.
-// With a self-check's limits, also whether it could exceed them.
-bool MightRecord(const Row& row, const std::vector<Slot>& slots, const std::vector<std::vector<Outputs>>& outs,
-                 std::size_t i, const Record& rec, const std::array<Cheap, 2>& cheap,
-                 const std::vector<std::array<Limit, 2>>& limits) {
+// An argument whose error, known to within the cheap value's margin, is
+// sure to take a maximum's place: it stays open, not scored by the oracle,
+// until a later argument is sure to take it in turn or the chunk ends. An
+// error that grows along the chunk then costs one oracle call, not one per
+// argument, in whichever direction it grows.
+struct Open {
+  bool set = false;
+  std::size_t i = 0;
+  long double lo = 0, hi = 0;  // the error is at least lo; its figure at most hi
+};
+
+enum class Verdict { kBelow, kTakes, kOpen };
+
+// Where an error in [lo, hi] (a bound of its figure) stands against the
+// scored maximum `max` and the open argument, of an earlier (higher) index.
+// With `ties`, an equal figure takes the place (the double's maximum, which
+// keeps the lowest index); without, only a larger one (the extended one).
+Verdict Classify(long double lo, long double hi, double max, const Open& open, bool ties) {
+  const long double floor = open.set ? std::max<long double>(max, open.lo) : max;
+  if (ties ? hi < floor : hi <= floor) return Verdict::kBelow;
+  if (lo >= max && (!open.set || lo >= open.hi) && std::isfinite(hi)) return Verdict::kTakes;
+  return Verdict::kOpen;
+}
+
+struct Opens {
+  std::vector<std::array<std::array<Open, 2>, 2>> at;  // [slot][output][double, extended]
+};
+
+// Classifies argument i for every output against its maximum; false if
+// any is left open (then the oracle scores the argument). Otherwise the
+// arguments sure to take a place become the open ones.
+bool Decide(const Row& row, const std::vector<Slot>& slots, const std::vector<std::vector<Outputs>>& outs,
+            std::size_t i, const Record& rec, const std::array<Cheap, 2>& cheap, Opens& opens) {
+  std::array<std::array<std::array<bool, 2>, 2>, 8> takes{};
+  if (slots.size() > takes.size()) return false;
   for (std::size_t s = 0; s < slots.size(); ++s) {
     for (int k = 0; k < row.outputs; ++k) {
       const long double v = outs[s][i].v[k];
@@ -302,18 +315,117 @@ bool MightRecord(const Row& row, const std::vector<Slot>& slots, const std::vect
       long double err = 0, margin = 0;
       if (std::isfinite(d)) {
         CheapError(cheap[k], d, 53, err, margin);
-        if (MayReach(err, margin, std::min(st.max, limits[s][k].ulp))) return true;
+        Verdict verdict = Classify(err - margin, FigureAtMost(err, margin), st.max, opens.at[s][k][0], true);
+        if (verdict == Verdict::kOpen) return false;
+        takes[s][k][0] = verdict == Verdict::kTakes;
       }
       if (HasExtended(slots[s], row, k) && std::isfinite(v)) {
         CheapError(cheap[k], v, 64, err, margin);
-        if (err + margin >= std::min(st.max_ext, limits[s][k].ext)) return true;
+        Verdict verdict = Classify(err - margin, FigureAtMost(err, margin), st.max_ext, opens.at[s][k][1], false);
+        if (verdict == Verdict::kOpen) return false;
+        takes[s][k][1] = verdict == Verdict::kTakes;
       }
     }
   }
+  for (std::size_t s = 0; s < slots.size(); ++s)
+    for (int k = 0; k < row.outputs; ++k)
+      for (int f = 0; f < 2; ++f)
+        if (takes[s][k][f]) {
+          const int p = f == 0 ? 53 : 64;
+          const long double v = f == 0 ? static_cast<double>(outs[s][i].v[k]) : outs[s][i].v[k];
+          long double err = 0, margin = 0;
+          CheapError(cheap[k], v, p, err, margin);
+          opens.at[s][k][f] = Open{true, i, err - margin, FigureAtMost(err, margin)};
+        }
+  return true;
+}
+
+// The oracle's figures of argument i for the outputs and formats that
+// `pick` selects (all of them for an argument the oracle scores anyway).
+// With the self-check's limits (every output and format picked), the
+// arguments over them are counted.
+template <class Pick>
+void TakeExact(const Row& row, const std::vector<Slot>& slots, const Job& job,
+               const std::vector<std::vector<Outputs>>& outs, std::size_t i, const std::array<oracle::Exact, 2>& exact,
+               Record& rec, Pick pick, const std::vector<std::array<Limit, 2>>* limits = nullptr) {
+  const double x = job.args[i];
+  for (std::size_t s = 0; s < slots.size(); ++s) {
+    for (int k = 0; k < row.outputs; ++k) {
+      const long double v = outs[s][i].v[k];
+      const double d = static_cast<double>(v);
+      KeyStat& st = rec.stats[s][k];
+      double err = -1, ext = -1;
+      if (pick(s, k, 0)) {
+        err = oracle::UlpErrorDouble(d, exact[k]);
+        const bool exact_finite = mpfr_number_p(exact[k].get()) != 0;
+        Take(st, err, std::isinf(err) && (!std::isfinite(d) || !exact_finite), job.first + i, x);
+      }
+      if (HasExtended(slots[s], row, k) && pick(s, k, 1)) {
+        ext = oracle::UlpErrorExtended(v, exact[k]);
+        if (ext > st.max_ext) {
+          st.max_ext = ext;
+          st.worst_ext_at = x;
+        }
+      }
+      if (limits && (err > (*limits)[s][k].ulp || ext > (*limits)[s][k].ext)) ++st.over;
+    }
+  }
+}
+
+// Whether argument i's results meet the condition of a known exact value.
+bool Holds(KnownIf known, const Row& row, const std::vector<Slot>& slots, const std::vector<std::vector<Outputs>>& outs,
+           std::size_t i) {
+  for (std::size_t s = 0; s < slots.size(); ++s)
+    for (int k = 0; k < row.outputs; ++k) {
+      const long double v = outs[s][i].v[k];
+      const double d = static_cast<double>(v);
+      const bool ext = HasExtended(slots[s], row, k);
+      if (known == KnownIf::kNonFinite && (std::isfinite(d) || (ext && std::isfinite(v)))) return false;
+      if (known == KnownIf::kZero && (d != 0 || (ext && v != 0))) return false;
+    }
+  return true;
+}
+
+// Whether every result at argument i is the exact value of a row whose
+// cheap value is exact (the rounding and decomposition rows).
+bool AllExact(const Row& row, const std::vector<Slot>& slots, const std::vector<std::vector<Outputs>>& outs,
+              std::size_t i, double x) {
+  for (int k = 0; k < row.outputs; ++k) {
+    long double c = 0;
+    if (!CheapValue(row, k, x, c) || !std::isfinite(c)) return false;
+    for (std::size_t s = 0; s < slots.size(); ++s) {
+      const long double v = outs[s][i].v[k];
+      if (static_cast<double>(v) != c || (HasExtended(slots[s], row, k) && v != c)) return false;
+    }
+  }
+  return true;
+}
+
+// Whether an error of argument i, known from the cheap values to within
+// their margin, could exceed a self-check's limit.
+bool MightExceed(const Row& row, const std::vector<Slot>& slots, const std::vector<std::vector<Outputs>>& outs,
+                 std::size_t i, const std::array<Cheap, 2>& cheap, const std::vector<std::array<Limit, 2>>& limits) {
+  for (std::size_t s = 0; s < slots.size(); ++s)
+    for (int k = 0; k < row.outputs; ++k) {
+      const long double v = outs[s][i].v[k];
+      const double d = static_cast<double>(v);
+      long double err = 0, margin = 0;
+      if (limits[s][k].ulp < INFINITY) {
+        if (!std::isfinite(d)) return true;
+        CheapError(cheap[k], d, 53, err, margin);
+        if (FigureAtMost(err, margin) > limits[s][k].ulp) return true;
+      }
+      if (limits[s][k].ext < INFINITY && HasExtended(slots[s], row, k)) {
+        if (!std::isfinite(v)) return true;
+        CheapError(cheap[k], v, 64, err, margin);
+        if (FigureAtMost(err, margin) > limits[s][k].ext) return true;
+      }
+    }
   return false;
 }
 
-// Scores the outputs of one chunk.
+// Scores the outputs of one chunk; with a self-check's limits, every
+// argument that could exceed them is scored by the oracle and counted.
 void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
               const std::vector<std::vector<Outputs>>& outs, bool fast, const LimitTable* table, Record& rec) {
   rec.stats.assign(slots.size(), {});
@@ -324,55 +436,79 @@ void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
       for (int k = 0; k < row.outputs; ++k)
         if (!mine[s][k].empty()) limits[s][k] = mine[s][k][static_cast<std::size_t>(job.ordinal)];
   }
+  const std::vector<std::array<Limit, 2>>* checked = table ? &limits : nullptr;
   std::array<oracle::Exact, 2> exact;
   std::array<Cheap, 2> cheap;
+  Opens opens;
+  opens.at.assign(slots.size(), {});
   for (std::size_t i = job.args.size(); i-- > 0;) {
     const double x = job.args[i];
     const std::uint64_t index = job.first + i;
-    // The cheap values first; where they leave a maximum open, MPFR at a
-    // middle precision; where that does too, the oracle.
+    KnownIf known = KnownIf::kAny;
+    if (fast && KnownExact(row, x, exact, known) && Holds(known, row, slots, outs, i)) {
+      for (std::size_t s = 0; s < slots.size(); ++s)
+        for (int k = 0; k < row.outputs; ++k) Note(rec.stats[s][k], static_cast<double>(outs[s][i].v[k]), x);
+      TakeExact(row, slots, job, outs, i, exact, rec, [](std::size_t, int, int) { return true; }, checked);
+      continue;
+    }
+    // Where the cheap value is the exact one and every result equals it,
+    // every figure is 0.
+    if (fast && CheapIsExact(row) && AllExact(row, slots, outs, i, x)) {
+      for (std::size_t s = 0; s < slots.size(); ++s)
+        for (int k = 0; k < row.outputs; ++k) {
+          KeyStat& st = rec.stats[s][k];
+          Note(st, static_cast<double>(outs[s][i].v[k]), x);
+          Take(st, 0, false, index, x);
+          if (HasExtended(slots[s], row, k)) st.max_ext = std::max(st.max_ext, 0.0);
+        }
+      continue;
+    }
+    // The cheap values first; where they leave a maximum open, binary128
+    // (or, in a build without it, MPFR at a middle precision); where that
+    // does too, the oracle.
     bool need = !fast;
-    for (Level level : {Level::kCheap, Level::kMid}) {
+    static const Level second = HaveQuadValues() ? Level::kQuad : Level::kMid;
+    for (Level level : {Level::kCheap, second}) {
       if (!fast) break;
       need = false;
       for (int k = 0; k < row.outputs; ++k) {
         cheap[k] = PrepareCheap(row, k, x, level);
         if (!cheap[k].usable) need = true;
       }
-      need = need || MightRecord(row, slots, outs, i, rec, cheap, limits);
+      need = need || (checked && MightExceed(row, slots, outs, i, cheap, limits)) ||
+             !Decide(row, slots, outs, i, rec, cheap, opens);
       if (!need) break;
     }
-    if (need) row.exact(Args{x, 0, 0, {}}, exact);
+    for (std::size_t s = 0; s < slots.size(); ++s)
+      for (int k = 0; k < row.outputs; ++k) Note(rec.stats[s][k], static_cast<double>(outs[s][i].v[k]), x);
+    if (need) {
+      row.exact(Args{x, 0, 0, {}}, exact);
+      TakeExact(row, slots, job, outs, i, exact, rec, [](std::size_t, int, int) { return true; }, checked);
+      continue;
+    }
     for (std::size_t s = 0; s < slots.size(); ++s) {
       for (int k = 0; k < row.outputs; ++k) {
+        // The exact value is finite and non-zero; a finite result's error
+        // is below the running maximum or open.
         const long double v = outs[s][i].v[k];
-        const double d = static_cast<double>(v);
         KeyStat& st = rec.stats[s][k];
-        Note(st, d, x);
-        if (need) {
-          const double err = oracle::UlpErrorDouble(d, exact[k]);
-          const bool exact_finite = mpfr_number_p(exact[k].get()) != 0;
-          Take(st, err, std::isinf(err) && (!std::isfinite(d) || !exact_finite), index, x);
-          double ext = -1;
-          if (HasExtended(slots[s], row, k)) {
-            ext = oracle::UlpErrorExtended(v, exact[k]);
-            if (ext > st.max_ext) {
-              st.max_ext = ext;
-              st.worst_ext_at = x;
-            }
-          }
-          if (err > limits[s][k].ulp || ext > limits[s][k].ext) ++st.over;
-        } else {
-          // The exact value is finite and non-zero; a finite result's error
-          // is below the running maximum and changes nothing.
-          if (!std::isfinite(d)) Take(st, INFINITY, true, index, x);
-          if (HasExtended(slots[s], row, k) && !std::isfinite(v)) st.max_ext = INFINITY;
-          if ((!std::isfinite(d) && limits[s][k].ulp < INFINITY) ||
-              (HasExtended(slots[s], row, k) && !std::isfinite(v) && limits[s][k].ext < INFINITY))
-            ++st.over;
-        }
+        if (!std::isfinite(static_cast<double>(v))) Take(st, INFINITY, true, index, x);
+        if (HasExtended(slots[s], row, k) && !std::isfinite(v)) st.max_ext = INFINITY;
       }
     }
+  }
+  // The open arguments, scored by the oracle for the maxima they hold.
+  std::vector<std::size_t> open_args;
+  for (const auto& per_slot : opens.at)
+    for (const auto& per_output : per_slot)
+      for (const Open& o : per_output)
+        if (o.set && std::find(open_args.begin(), open_args.end(), o.i) == open_args.end()) open_args.push_back(o.i);
+  for (std::size_t i : open_args) {
+    row.exact(Args{job.args[i], 0, 0, {}}, exact);
+    TakeExact(row, slots, job, outs, i, exact, rec, [&](std::size_t s, int k, int f) {
+      const Open& o = opens.at[s][k][f];
+      return o.set && o.i == i;
+    });
   }
 }
 

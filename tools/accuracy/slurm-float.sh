@@ -9,7 +9,8 @@
 #
 # TOOL and DIR are paths every node sees (a shared file system). The shard
 # count is the array's size; each task scores its shard with one thread and
-# writes DIR/part-I.part under a temporary name, renamed when complete.
+# writes DIR/part-I.part under a temporary name, renamed when complete; its
+# log gets a progress line at each tenth of the shard.
 #SBATCH --job-name=kestral-accuracy
 #SBATCH --cpus-per-task=1
 #SBATCH --output=kestral-accuracy-%A_%a.log
@@ -23,4 +24,4 @@ shift 2
 : "${SLURM_ARRAY_TASK_ID:?submit with sbatch --array}"
 count=${SLURM_ARRAY_TASK_COUNT:-$((SLURM_ARRAY_TASK_MAX - SLURM_ARRAY_TASK_MIN + 1))}
 mkdir -p "$dir"
-exec "$tool" "$@" --threads 1 --quiet --shard="$SLURM_ARRAY_TASK_ID/$count" --csv "$dir/part-$SLURM_ARRAY_TASK_ID.part"
+exec "$tool" "$@" --threads 1 --progress=lines --shard="$SLURM_ARRAY_TASK_ID/$count" --csv "$dir/part-$SLURM_ARRAY_TASK_ID.part"

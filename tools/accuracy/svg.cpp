@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "accuracy/report.h"
+#include "common/svg.h"
 #include "common/xml_escape.h"
 
 namespace accuracy {
@@ -159,10 +160,7 @@ struct Frame {
   double Right() const { return kWidth - kRight; }
   double X(double position) const { return kLeft + position * (Right() - kLeft); }
   double ColumnX(int c) const { return X(static_cast<double>(c) / axis->Columns()); }
-  double Y(double ulps) const {
-    double d = std::log10(std::max(ulps, kFloorUlps));
-    return bottom - (d - ylo) / (yhi - ylo) * (bottom - top);
-  }
+  double Y(double ulps) const { return tools::svg::LogAxis(ylo, yhi, bottom, top)(std::max(ulps, kFloorUlps)); }
 };
 
 void LinearTicks(std::ostringstream& svg, const Frame& f) {
@@ -358,14 +356,8 @@ std::string RenderSvg(const Picture& p, const Options& opt) {
   if (top > 0 && std::pow(10.0, f.yhi) < top) f.yhi += 1;
 
   std::ostringstream svg;
-  svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Num(Frame::kWidth) << "\" height=\""
-      << Num(Frame::kHeight) << "\" viewBox=\"0 0 " << Num(Frame::kWidth) << ' ' << Num(Frame::kHeight)
-      << "\" font-family=\"sans-serif\" font-size=\"11\">\n"
-      << "<title>" << Escape(title) << "</title>\n"
-      << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-      << "<text class=\"title\" x=\"" << Num(Frame::kLeft) << "\" y=\"22\" font-size=\"15\" font-weight=\"bold\">"
-      << Escape(title) << "</text>\n"
+  svg << tools::svg::Header(Frame::kWidth, Frame::kHeight, Escape(title)) << "<text class=\"title\" x=\""
+      << Num(Frame::kLeft) << "\" y=\"22\" font-size=\"15\" font-weight=\"bold\">" << Escape(title) << "</text>\n"
       << "<text x=\"" << Num(Frame::kLeft) << "\" y=\"42\" fill=\"#444\">" << Escape(subtitle) << "</text>\n";
   if (!note.empty())
     svg << "<text class=\"projection\" x=\"" << Num(Frame::kLeft) << "\" y=\"58\" fill=\"#444\">" << Escape(note)

@@ -14,10 +14,12 @@ programs' src/outfile):
 
 import errno
 import os
+import signal
 import stat
 import sys
 
 MAX_LINKS = 40
+STOP_SIGNALS = {signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT}
 
 
 class OutputError(Exception):
@@ -129,6 +131,17 @@ def write(path, data):
         old_mode = stat.S_IMODE(os.stat(file).st_mode)
     except OSError:
         old_mode = None
+    # The stop signals wait from the new file's creation to its rename, so
+    # that a stop cannot leave it behind; one that came meanwhile takes
+    # effect once the file is in place.
+    held = signal.pthread_sigmask(signal.SIG_BLOCK, STOP_SIGNALS)
+    try:
+        _write_whole(path, file, data, old_mode)
+    finally:
+        signal.pthread_sigmask(signal.SIG_SETMASK, held)
+
+
+def _write_whole(path, file, data, old_mode):
     name, fd = _create_beside(path, file)
     try:
         try:
