@@ -2,11 +2,13 @@
 
 #include <mpfr.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "accuracy/reduction.h"
 
@@ -78,16 +80,53 @@ void DenseAround(std::vector<double>& out, double p, std::uint64_t stream) {
   for (int k = 1; k <= 60; ++k)
     for (int side : {-1, 1}) {
       const double a = p * (1 + side * std::ldexp(1.0, -k)), b = p * (1 + side * std::ldexp(1.0, -k - 1));
-      std::uint64_t ua = std::bit_cast<std::uint64_t>(std::min(a, b)), ub = std::bit_cast<std::uint64_t>(std::max(a, b));
+      std::uint64_t ua = std::bit_cast<std::uint64_t>(std::min(a, b)),
+                    ub = std::bit_cast<std::uint64_t>(std::max(a, b));
       if (ub <= ua) continue;
       for (int i = 0; i < kDensePerStep; ++i) out.push_back(std::bit_cast<double>(ua + next() % (ub - ua)));
     }
+}
+
+// The worst arguments of the accuracy table's regions (its default run,
+// doc/accuracy.md), double and extended: one set of arguments has one
+// figure, so the map scores them in their binades (the doc test checks that
+// no table line's figure exceeds its binade's). Drawn 10^6 at a time from
+// narrow regions, they reach errors a binade's draws seldom do.
+const std::vector<double>& TableWorstArguments(const Row& row) {
+  static const std::map<std::string, std::vector<double>> table = {
+      {"LN", {0x1.51dd8f2688p+11, 0x1.87becdf11318p+19}},
+      {"LOG", {0x1.18c30dec74p+13, 0x1.42657e595728p+19}},
+      {"Two2TheX", {-0x1.c00430afp+4, 0x1.44277a5p+1, 0x1.61eecba6p+2, 0x1.ae01e0bep+5}},
+      {"EXP", {-0x1.8c7c861b4p+6, -0x1.817f202ccp+6}},
+      {"Ten2TheX", {-0x1.3e71fba58p+3, -0x1.3de6056e8p+3}},
+      {"TAN", {-0x1.ef55a1aap+61, 0x1.9ba4cc6f51ep+18, 0x1.fe2bcfbeb97f8p+21, 0x1.99cceafb458edp+29, 0x1.fbb63afdp+60}},
+      {"SIN", {-0x1.aea7c8ep+61, 0x1.9ba4cc6f51ep+19, 0x1.2c16a41ba3d11p+29}},
+      {"COS", {-0x1.1479cff1p+59, -0x1.ae73852a7d4cap+27, -0x1.3482761215p+18}},
+      {"SINCOS",
+       {-0x1.51577feep+59, -0x1.b06472442f4p+18, 0x1.2e8206aba8dp+19, 0x1.39c6fd67805a7p+19, 0x1.0870c1adc9932p+21,
+        0x1.155f3215p+61}},
+      {"ARCTAN", {-0x1.09782f08p+0, -0x1.014ed7fp+0, 0x1.36d906cp+0, 0x1.8e39afe6p+2}},
+      {"ARCSIN",
+       {-0x1.ad3ea95p-1, 0x1.f7cf2a8p-3, 0x1.7e519f44p-1, 0x1.abdf08ecp-1, 0x1.fffffffe955bcp-1, 0x1.fffffffe95f7fp-1,
+        0x1.fffffffe96c21p-1}},
+      {"ARCCOS", {0x1.248b5acp-1, 0x1.67d3721cp-1, 0x1.f2d70394p-1, 0x1.f9c362e8p-1, 0x1.ffffffff0016p-1}},
+      {"COSH", {-0x1.358adc94p+3, -0x1.1e92ad91p+3}},
+      {"SINH", {-0x1.5d59a2f00c4d4p-60, 0x1.c7fp-17}},
+      {"TANH", {-0x1.89cp-19, -0x1.33ca39efb2edcp-60}},
+      {"ACOSH", {0x1.00000000fffc7p+0, 0x1.00012a49p+0}},
+      {"ASINH", {-0x1.38d050138d0c6p+39, -0x1.7548p-15, 0x1.b000d4377d8e1p-60}},
+      {"ATANH", {-0x1.8567beb319d66p-1, -0x1.7d8c7a1d9458fp-1, 0x1.d00072876f71cp-60, 0x1.cap-23}},
+  };
+  static const std::vector<double> none;
+  auto it = table.find(row.name);
+  return it == table.end() ? none : it->second;
 }
 
 }  // namespace
 
 std::vector<double> SpecialArguments(const Row& row) {
   std::vector<double> pos;
+  for (double x : TableWorstArguments(row)) WithNeighbours(pos, x, 1);
   DenseAround(pos, 1.0, static_cast<std::uint64_t>(row.number));
   if (Named(row, {"ARCSIN", "ARCCOS", "ATANH"})) DenseAround(pos, 0.5, static_cast<std::uint64_t>(row.number));
   for (double x : {0.5, 1.0, 2.0, 10.0}) WithNeighbours(pos, x, 1);

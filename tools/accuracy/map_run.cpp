@@ -6,6 +6,7 @@
 #include "accuracy/domain.h"
 #include "accuracy/domain_svg.h"
 #include "accuracy/map_report.h"
+#include "accuracy/more_draws.h"
 #include "accuracy/outputs.h"
 #include "accuracy/progress_display.h"
 #include "accuracy/refine.h"
@@ -63,8 +64,12 @@ int RunMap(const MapOptions& opt, ProgressStyle style) {
       so.library_only = id.mode != "domain";
       if (!opt.self_check.empty()) so.limits = &limits;
       Score(jobs, so, tallies, progress);
-      // The search goes on around each key's worst arguments.
-      if (id.mode == "domain" && opt.refine && opt.self_check.empty()) RefineTallies(tallies, so.threads);
+      // The search goes on: more draws where the errors vary, then around
+      // each key's worst arguments.
+      if (id.mode == "domain" && opt.refine && opt.self_check.empty()) {
+        MoreDraws(id, so, tallies);
+        RefineTallies(tallies, so.threads);
+      }
       return 0;
     });
   }

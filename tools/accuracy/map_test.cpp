@@ -288,7 +288,8 @@ TEST(SinCosExtended, RoundsToTheStoredDoubles) {
     for (int i = 0; i < 20000; ++i) {
       state = state * 6364136223846793005ull + 1442695040888963407ull;
       // Exponents from 2^-30 to 2^70: small, near pi/2, reduced, unreduced.
-      const double x = std::ldexp(1.0 + static_cast<double>(state >> 12) * 0x1p-52, static_cast<int>(state % 101) - 30) *
+      const double x = std::ldexp(1.0 + static_cast<double>(state >> 12) * 0x1p-52,
+                                  static_cast<int>(state % 101) - 30) *
                        ((state >> 7) & 1 ? -1 : 1);
       accuracy::Outputs o;
       lib->call(accuracy::Args{x, 0, 0, {}}, o);

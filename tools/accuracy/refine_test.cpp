@@ -30,7 +30,7 @@ TEST(Refine, ClimbsToAPlantedSpike) {
     double x0, start;
   } cases[] = {
       {{false, KeyClass::kBinade, 0}, 0x1.3456789abcdefp+0, 0x1.fedcba9876543p+0},
-      {{false, KeyClass::kBinade, 0}, 0x1.0000000000001p+0, 0x1.8p+0},             // next to the binade's end
+      {{false, KeyClass::kBinade, 0}, 0x1.0000000000001p+0, 0x1.8p+0},               // next to the binade's end
       {{true, KeyClass::kBinade, -1}, -0x1.ffffffff0016p-1, -0x1.0000000000007p-1},  // negative key
       {{false, KeyClass::kBinade, 700}, 0x1.fbd53f5b96799p+700, 0x1.2p+700},
   };

@@ -448,7 +448,8 @@ void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
     if (fast && KnownExact(row, x, exact, known) && Holds(known, row, slots, outs, i)) {
       for (std::size_t s = 0; s < slots.size(); ++s)
         for (int k = 0; k < row.outputs; ++k) Note(rec.stats[s][k], static_cast<double>(outs[s][i].v[k]), x);
-      TakeExact(row, slots, job, outs, i, exact, rec, [](std::size_t, int, int) { return true; }, checked);
+      TakeExact(
+          row, slots, job, outs, i, exact, rec, [](std::size_t, int, int) { return true; }, checked);
       continue;
     }
     // Where the cheap value is the exact one and every result equals it,
@@ -483,7 +484,8 @@ void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
       for (int k = 0; k < row.outputs; ++k) Note(rec.stats[s][k], static_cast<double>(outs[s][i].v[k]), x);
     if (need) {
       row.exact(Args{x, 0, 0, {}}, exact);
-      TakeExact(row, slots, job, outs, i, exact, rec, [](std::size_t, int, int) { return true; }, checked);
+      TakeExact(
+          row, slots, job, outs, i, exact, rec, [](std::size_t, int, int) { return true; }, checked);
       continue;
     }
     for (std::size_t s = 0; s < slots.size(); ++s) {

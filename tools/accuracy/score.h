@@ -16,8 +16,8 @@
 #pragma once
 
 #include <array>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -40,7 +40,7 @@ inline constexpr long double kCheapBound = 16;
 // within the key, and the infinite double-ulp errors in `nonfinite`.
 struct KeyStat : Largest<double> {
   long count = 0;
-  double max_ext = -1;  // extended ulps, where the output has them
+  double max_ext = -1;      // extended ulps, where the output has them
   double worst_ext_at = 0;  // an argument of max_ext (where the refinement starts)
   long over = 0;            // arguments above the self-check's limits (Limit)
   // What every result (as the double the caller stores) was: a NaN, an
@@ -87,8 +87,8 @@ using LimitTable = std::map<int, std::vector<std::array<std::vector<Limit>, 2>>>
 
 struct ScoreOptions {
   int threads = 1;
-  bool library_only = false;          // see RowTally
-  bool fast = true;                   // false: MPFR on every argument
+  bool library_only = false;           // see RowTally
+  bool fast = true;                    // false: MPFR on every argument
   const LimitTable* limits = nullptr;  // the self-check's, or none
 };
 
