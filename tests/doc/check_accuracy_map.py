@@ -25,7 +25,7 @@ import subprocess
 import sys
 
 HEADER = ["function", "path", "sign", "binade", "count", "max_ulp", "max_ulp_ext", "nonfinite", "worst_argument"]
-EXTRA = ["max_kind", "allowance_ulp"]
+EXTRA = ["max_kind", "allowance_ulp", "allowance_ulp_ext"]
 MIN_BINADE, MAX_BINADE = -1074, 1023
 # Keys of one sign in order of magnitude, as the tool walks them.
 INNER = ["zero"] + [str(e) for e in range(MIN_BINADE, MAX_BINADE + 1)] + ["inf", "nan"]
@@ -46,10 +46,10 @@ def read_csv(path, errors):
     with open(path, newline="") as f:
         reader = csv.reader(f)
         header = next(reader, None)
-        if header not in (HEADER, HEADER + EXTRA):
+        if header not in (HEADER, HEADER + EXTRA[:2], HEADER + EXTRA):
             errors.append("%s: columns %s, want %s" % (path, header, HEADER + EXTRA))
             return rows
-        if header == HEADER and path.endswith("accuracy-domain.csv"):
+        if header != HEADER + EXTRA and path.endswith("accuracy-domain.csv"):
             errors.append("%s: columns %s, want %s" % (path, header, HEADER + EXTRA))
         for line in reader:
             rec = dict(zip(HEADER, line))

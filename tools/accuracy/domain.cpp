@@ -65,8 +65,8 @@ int Log10Of2(mpfr_ptr v, mpfr_rnd_t r) {
 // p * (1 - 2^-(k+1)), and as many from p * (1 + 2^-(k+1)) to p * (1 + 2^-k).
 // Cancellation near p makes the errors grow as the argument nears it, and
 // a binade's uniform draws all but never come that near (ARCCOS just above
-// -1, ARCSIN just below 1). The stream is fixed: these are special points,
-// the same in every run.
+// -1, ARCSIN just below 1). The stream is the run's seed's, so that a
+// self-check with another seed scans other points.
 constexpr int kDensePerStep = 64;
 
 void DenseAround(std::vector<double>& out, double p, std::uint64_t stream) {
@@ -124,11 +124,12 @@ const std::vector<double>& TableWorstArguments(const Row& row) {
 
 }  // namespace
 
-std::vector<double> SpecialArguments(const Row& row) {
+std::vector<double> SpecialArguments(const Row& row, std::uint32_t seed) {
   std::vector<double> pos;
   for (double x : TableWorstArguments(row)) WithNeighbours(pos, x, 1);
-  DenseAround(pos, 1.0, static_cast<std::uint64_t>(row.number));
-  if (Named(row, {"ARCSIN", "ARCCOS", "ATANH"})) DenseAround(pos, 0.5, static_cast<std::uint64_t>(row.number));
+  const std::uint64_t stream = (static_cast<std::uint64_t>(seed) << 16) ^ static_cast<std::uint64_t>(row.number);
+  DenseAround(pos, 1.0, stream);
+  if (Named(row, {"ARCSIN", "ARCCOS", "ATANH"})) DenseAround(pos, 0.5, stream);
   for (double x : {0.5, 1.0, 2.0, 10.0}) WithNeighbours(pos, x, 1);
   for (int k = 1; k <= 64; ++k) {
     pos.push_back(1 - std::ldexp(1.0, -k));
@@ -195,7 +196,7 @@ std::function<bool(Job&)> DomainJobs(const std::vector<const Row*>& rows, const 
   for (const Row* r : rows) {
     const bool trig = Named(*r, {"SIN", "COS", "TAN", "SINCOS"});
     const std::string name = trig ? "trig" : r->name;
-    if (!cache.count(name)) cache[name] = SpecialArguments(*r);
+    if (!cache.count(name)) cache[name] = SpecialArguments(*r, id.seed);
     std::map<int, std::vector<double>> by_key;
     for (double x : cache[name]) {
       auto& v = by_key[Ordinal(KeyOf(x))];

@@ -16,12 +16,17 @@ namespace accuracy {
 // max_kind: "exact" where the maximum is the key's own (every argument of
 // the key scored, or the shape of the error proves which arguments hold it,
 // see MaxKind), "search" where it is the largest the search found.
+// allowance_ulp_ext: the extended error an argument of the key may reach: in
+// a run of consecutive accurate keys of one sign (a line of the page), the
+// run's largest, since one computation serves them all; elsewhere the key's
+// own max_ulp_ext.
 // allowance_ulp: where the result is an extended value rounded to a double,
 // the double-ulp error an argument may reach (hard to round: its exact value
 // within the extended error of a rounding boundary), max(max_ulp, 0.5 +
-// max_ulp_ext / 2^11); "-" for the series that hand back a double.
+// allowance_ulp_ext / 2^11); "-" for the series that hand back a double.
 inline constexpr const char* kMapCsvHeader =
-    "function,path,sign,binade,count,max_ulp,max_ulp_ext,nonfinite,worst_argument,max_kind,allowance_ulp";
+    "function,path,sign,binade,count,max_ulp,max_ulp_ext,nonfinite,worst_argument,max_kind,allowance_ulp,"
+    "allowance_ulp_ext";
 
 // Within this many double ulps, with no non-finite result, a key counts as
 // accurate.
@@ -46,8 +51,10 @@ std::string MapCsvText(const Tallies& tallies, const RunId& id);
 
 // "exact" or "search", as in the CSV.
 const char* MaxKind(const Series& se, const Key& key, const KeyStat& st, const RunId& id);
-// The allowance_ulp figure, or a negative value where it does not apply.
-double Allowance(const Series& se, const KeyStat& st);
+// The allowance_ulp_ext figure of every key (by ordinal), negative where it
+// does not apply; the allowance_ulp figure of a key from it.
+std::vector<double> ExtendedAllowances(const Series& se);
+double Allowance(const Series& se, const KeyStat& st, double allowance_ext);
 
 // What the results of a key were, for the page: "accurate", "NaN",
 // "+infinity", "the argument itself", "zero", ...

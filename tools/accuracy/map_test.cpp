@@ -161,7 +161,7 @@ std::string MapOf(bool fast, const std::vector<int>& binades) {
   std::vector<const accuracy::Row*> rows = accuracy::OneArgumentRows({}, unknown);
   std::vector<accuracy::Job> jobs;
   for (const accuracy::Row* row : rows) {
-    const std::vector<double> specials = accuracy::SpecialArguments(*row);
+    const std::vector<double> specials = accuracy::SpecialArguments(*row, 1);
     for (bool negative : {false, true}) {
       std::vector<Key> keys{
           {negative, KeyClass::kZero, 0}, {negative, KeyClass::kInf, 0}, {negative, KeyClass::kNan, 0}};
@@ -247,7 +247,7 @@ TEST(FastScoring, CheapValuesStayWithinTheirBound) {
   // MPFR, in extended ulps, over the special arguments of every row.
   std::vector<std::string> unknown;
   for (const accuracy::Row* row : accuracy::OneArgumentRows({}, unknown)) {
-    std::vector<double> xs = accuracy::SpecialArguments(*row);
+    std::vector<double> xs = accuracy::SpecialArguments(*row, 1);
     for (int e = -60; e <= 60; e += 3)
       for (double m : {1.1, 1.7}) {
         xs.push_back(std::ldexp(m, e));

@@ -70,6 +70,7 @@ std::string ReadLimits(const std::string& csv_path, const std::vector<const Row*
   for (const char* need : {"function", "path", "sign", "binade", "max_ulp", "max_ulp_ext"})
     if (!col.count(need)) return csv_path + ": no column " + need;
   const bool has_allowance = col.count("allowance_ulp") != 0;
+  const bool has_ext_allowance = col.count("allowance_ulp_ext") != 0;
   // (series, path) -> ordinal -> limit
   std::map<std::pair<std::string, std::string>, std::map<int, Limit>> published;
   for (long n = 2; std::getline(f, line); ++n) {
@@ -81,6 +82,9 @@ std::string ReadLimits(const std::string& csv_path, const std::vector<const Row*
         (has_allowance && !Figure(v[col["allowance_ulp"]], allowance)))
       return csv_path + ": line " + std::to_string(n) + ": a figure is not a number";
     l.ulp = has_allowance && std::isfinite(allowance) ? std::max(max, allowance) : max;
+    double ext_allowance = 0;
+    if (has_ext_allowance && Figure(v[col["allowance_ulp_ext"]], ext_allowance) && std::isfinite(ext_allowance))
+      l.ext = std::max(l.ext, ext_allowance);
     published[{v[col["function"]], v[col["path"]]}][OrdinalOf(v[col["sign"]], v[col["binade"]])] = l;
   }
   for (const Row* row : rows) {

@@ -14,7 +14,8 @@ namespace accuracy {
 
 // The limits of the library series of `rows` from a published map CSV: per
 // key, an argument may reach the key's allowance_ulp (max_ulp where the CSV
-// has none) in double ulps and its max_ulp_ext in extended ulps; a series
+// has none) in double ulps and its allowance_ulp_ext (or max_ulp_ext) in
+// extended ulps; a series
 // published as "both" holds for either path. Keys the CSV lacks are not
 // checked. Returns an error message, empty on success.
 std::string ReadLimits(const std::string& csv_path, const std::vector<const Row*>& rows, LimitTable& limits);
