@@ -48,7 +48,7 @@ std::vector<double> ExtendedAllowances(const Series& se) {
     for (int inner = 0; inner < kKeysPerSign;) {
       const KeyStat& st = keys[static_cast<std::size_t>(at(inner))];
       if (!st.count || Behaviour(st) != "accurate") {
-        out[static_cast<std::size_t>(at(inner))] = st.max_ext;
+        out[static_cast<std::size_t>(at(inner))] = st.max_ext * (1 + kExtendedHeadroom);
         ++inner;
         continue;
       }
@@ -61,7 +61,7 @@ std::vector<double> ExtendedAllowances(const Series& se) {
         top = std::max(top, k.max_ext);
         ++end;
       }
-      for (int i = inner; i < end; ++i) out[static_cast<std::size_t>(at(i))] = top;
+      for (int i = inner; i < end; ++i) out[static_cast<std::size_t>(at(i))] = top * (1 + kExtendedHeadroom);
       inner = end;
     }
   }
@@ -70,7 +70,7 @@ std::vector<double> ExtendedAllowances(const Series& se) {
 
 double Allowance(const Series& se, const KeyStat& st, double allowance_ext) {
   if (!se.extended) return -1;
-  return std::max(st.max, 0.5 + std::max(st.max_ext, allowance_ext) * 0x1p-11);
+  return std::max(st.max, 0.5 + allowance_ext * 0x1p-11);
 }
 
 std::string MapCsvText(const Tallies& tallies, const RunId& id) {

@@ -19,11 +19,15 @@ namespace accuracy {
 // allowance_ulp_ext: the extended error an argument of the key may reach: in
 // a run of consecutive accurate keys of one sign (a line of the page), the
 // run's largest, since one computation serves them all; elsewhere the key's
-// own max_ulp_ext.
+// own max_ulp_ext; either with kExtendedHeadroom more, as a figure of a
+// few thousand draws is a lower bound that another sample exceeds by a few
+// hundredths (the self-check measures how often, see the page).
 // allowance_ulp: where the result is an extended value rounded to a double,
 // the double-ulp error an argument may reach (hard to round: its exact value
 // within the extended error of a rounding boundary), max(max_ulp, 0.5 +
 // allowance_ulp_ext / 2^11); "-" for the series that hand back a double.
+inline constexpr double kExtendedHeadroom = 1.0 / 16;
+
 inline constexpr const char* kMapCsvHeader =
     "function,path,sign,binade,count,max_ulp,max_ulp_ext,nonfinite,worst_argument,max_kind,allowance_ulp,"
     "allowance_ulp_ext";
