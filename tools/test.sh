@@ -12,6 +12,9 @@
 # tools/format.sh --check fails on C++ that clang-format-14 would change.
 # qemu-user and valgrind run kestral-probe under the x87 emulators it was
 # tried with (tests/probe).
+#
+# JOBS=N bounds the builds' and the tests' parallelism (default: every
+# processor, nproc): JOBS=2 tools/test.sh on a machine shared with others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,7 +42,11 @@ if ((${#missing[@]})); then
   done
 fi
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "tools/test.sh: JOBS must be a positive whole number, not '$jobs'" >&2
+  exit 2
+fi
 # preset NAME [ctest options]: one configuration configured, built and tested.
 preset() {
   local name=$1
@@ -57,6 +64,6 @@ preset asan-ubsan -j "$jobs"
 preset shared -j "$jobs"
 preset tsan -j "$jobs"
 preset i386 -j "$jobs"
-# Three fuzz targets at a time whatever the machine, as the preset says: each
-# runs for its fixed time.
-preset fuzz
+# Three fuzz targets at a time whatever the machine, as the preset says (each
+# runs for its fixed time), or fewer under a smaller JOBS.
+preset fuzz -j $((jobs < 3 ? jobs : 3))
