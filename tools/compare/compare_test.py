@@ -478,7 +478,7 @@ class TableTest(unittest.TestCase):
             with self.subTest(shown=shown):
                 lines = vc.header_lines(compare(base, other), 0.05)
                 self.assertEqual(any(line.startswith("Test:") for line in lines), shown)
-                self.assertIn("KESTRAL is the library time, SYS the reference time", " ".join(lines))
+                self.assertIn("Figures: KESTRAL (library in CSV and JSON) and SYS (reference)", " ".join(lines))
 
 
 class GoldenTest(unittest.TestCase):

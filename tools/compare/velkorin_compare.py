@@ -412,10 +412,8 @@ def header_lines(c, alpha):
         lines.append("Only in BASE, not compared: " + ", ".join(c.only_in_base))
     if c.only_in_other:
         lines.append("Only in OTHER, not compared: " + ", ".join(c.only_in_other))
-    lines.append("Figures: KESTRAL is the library time, SYS the reference time (library and reference in CSV "
-                 "and JSON), in seconds; ratio is SYS / KESTRAL.")
-    lines.append("Change: OTHER / BASE; a time below 1× is faster, a ratio above 1× is the library faster "
-                 "against the reference.")
+    lines.append("Figures: KESTRAL (library in CSV and JSON) and SYS (reference) in seconds; ratio: SYS / KESTRAL.")
+    lines.append("Change: OTHER / BASE; a time below 1× is faster, a ratio above 1× is the library faster.")
     if tested(c):
         lines.append(f"Test: two-sided Mann-Whitney U over the per-pass figures at alpha {alpha:g}; interval: "
                      f"{level:g}% percentile bootstrap over the passes.")
