@@ -337,6 +337,7 @@ def main(prog, argv):
                     raise UsageError(f"{opts['save']} already holds a saved comparison")
     except UsageError as e:
         print(f"peer_comparison.py: {e}", file=sys.stderr)
+        print("Try 'peer_comparison.py --help' for more information.", file=sys.stderr)
         return 2
     try:
         if opts["from"] is not None:

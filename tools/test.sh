@@ -21,7 +21,7 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libmpfr-dev libgmp-dev
           libbenchmark-dev libxml2-utils python3 python3-scipy dpkg-dev pkg-config groff-base nlohmann-json3-dev
           clang-format-14 g++-multilib libgtest-dev:i386 libgmock-dev:i386 libmpfr-dev:i386 libgmp-dev:i386 lintian
-          qemu-user valgrind parallel debhelper)
+          qemu-user valgrind parallel build-essential debhelper)
 # The chart's rendering check uses Chromium where it can be had; without it
 # that one step is skipped. autopkgtest and diffoscope serve the package
 # checks doc/library.md gives as commands (too long for CI, or installing

@@ -14,6 +14,7 @@
 #include "accuracy/quad_value.h"
 #include "accuracy/series.h"
 #include "kestral/kestral.h"
+#include "kestral/path_scope.h"
 
 namespace accuracy {
 
@@ -491,7 +492,7 @@ struct Piece {
 void Score(const std::function<bool(Job&)>& next, const ScoreOptions& opt, Tallies& tallies, Progress& progress) {
   const int threads = std::max(1, opt.threads);
   const std::size_t batch = static_cast<std::size_t>(8 * threads);
-  const std::int16_t saved = kestral::CoprocessorType;
+  kestral::PathScope path_scope;
   Job job{nullptr, 0, 0, {}};
   std::size_t at = 0;  // arguments of `job` already cut into pieces
   bool more = true;
@@ -525,7 +526,7 @@ void Score(const std::function<bool(Job&)>& next, const ScoreOptions& opt, Talli
     // The library's path is one global read at every call: all the calls
     // on one path run together, and it changes only between the passes.
     for (std::int16_t pass : {std::int16_t{3}, std::int16_t{2}}) {
-      kestral::CoprocessorType = pass;
+      path_scope.Set(pass);
       ParallelFor(threads, to - from, [&](std::size_t n) {
         Piece& p = pieces[from + n];
         for (std::size_t s = 0; s < p.slots.size(); ++s) {
@@ -538,7 +539,7 @@ void Score(const std::function<bool(Job&)>& next, const ScoreOptions& opt, Talli
         }
       });
     }
-    kestral::CoprocessorType = saved;
+    path_scope.Restore();
     ParallelFor(threads, to - from, [&](std::size_t n) {
       Piece& p = pieces[from + n];
       const Row& row = *p.part.row;
@@ -563,7 +564,6 @@ void Score(const std::function<bool(Job&)>& next, const ScoreOptions& opt, Talli
         for (int k = 0; k < p.part.row->outputs; ++k) t.stats[s][k][p.part.ordinal].Merge(p.rec.stats[s][k]);
     }
   }
-  kestral::CoprocessorType = saved;
 }
 
 }  // namespace accuracy
