@@ -143,7 +143,8 @@ def load(arg):
         raise UsageError(f"{arg}: the label after '=' is empty")
     if not path:
         raise UsageError(f"{arg}: no file before '='")
-    return Run(result_file.read(path), label if eq else path)
+    run = result_file.read(path)
+    return Run(run, label if eq else run.path)
 
 # ---------------------------------------------------------------- statistics
 
