@@ -130,6 +130,10 @@ class Run:
         if self.kind == "report":
             return f"{self.path}: report, two decimals, no samples"
         k = f"{self.repeat} {self.samples_word()}" if self.repeat != 1 else "one pass"
+        context = self.file.context
+        if context.get("interrupted") is True:
+            # A run stopped by a signal keeps the passes it completed.
+            k += f" (stopped; {context.get('repeat_asked', '?')} asked)"
         return (f"{self.path}: result format {self.format_version}, {self.coprocessor} path, N = {self.trials}, "
                 f"{k}, clock {self.clock}, estimate {self.estimate}")
 
