@@ -38,7 +38,16 @@ def page_options(text):
     return found
 
 
-def help_options(text):
+PROGRAMS = ("velkorin", "velkorin-chart", "velkorin-compare", "kestral-probe", "kestral-accuracy", "kestral-bench")
+
+
+def help_options(text, name):
+    """The options that `name --help` names as its own: an option written
+    after another program's name ("a result file of velkorin --json=FILE")
+    is that program's."""
+    for other in PROGRAMS:
+        if other != name:
+            text = re.sub(r"(?<![\w-])" + re.escape(other) + r"(?![\w-])\s+(--?[\w-]+=?\S*\s*)+", " ", text)
     return set(OPTION.findall(text))
 
 
@@ -58,12 +67,14 @@ def groups(args):
 def check(page, command):
     """The gaps between `page` and `command --help`, as lines to print."""
     name = command[-1].rsplit("/", 1)[-1]
+    if name.endswith(".py"):
+        name = name[:-3].replace("_", "-")
     with open(page, encoding="utf-8") as f:
         in_page = page_options(f.read())
     run = subprocess.run(command + ["--help"], capture_output=True, text=True, check=False)
     if run.returncode != 0:
         return [f"{name} --help exited with {run.returncode}: {run.stderr.strip()}"]
-    in_help = help_options(run.stdout)
+    in_help = help_options(run.stdout, name)
     if not in_page or not in_help:
         return [f"{name}: no options found in {'its page' if not in_page else '--help'}: has its layout changed?"]
     gaps = []
@@ -86,7 +97,7 @@ def main(argv):
             print(gap)
         failed |= bool(gaps)
         if not gaps:
-            print(f"{command[-1].rsplit('/', 1)[-1]}: --help and {page} name the same options")
+            print(f"{page}: the options of --help")
     return 1 if failed else 0
 
 
