@@ -30,9 +30,13 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/draw.h"
+#include "catalogue/generator.h"
+#include "catalogue/rows.h"
 #include "command_line.h"
 #include "inline_sequences.h"
 #include "kestral/kestral.h"
+#include "kestral/path_scope.h"
 #include "platform/elementary.h"
 #include "reference/reference.h"
 
@@ -48,62 +52,27 @@ constexpr std::uint32_t kSeed = 0x5EEDB5u;
 
 // --- Arguments ----------------------------------------------------------------
 
-// The runtime's generator: seed := seed * 134775813 + 1, R = (seed as signed
-// + 2^31) / 2^32.
-struct Lcg {
-  std::uint32_t seed;
-  long double Next() {
-    seed = seed * 134775813u + 1u;
-    return (static_cast<long double>(static_cast<std::int32_t>(seed)) + 2147483648.0L) / 4294967296.0L;
-  }
-};
-
-enum class Rule { kMillion, kHundred, kTen, kExpo, kAngle, kHundredPair, kUnit, kLdexp, kPoly, kAcosh, kBare };
-
 struct Inputs {
   std::vector<double> x, y;
   std::vector<std::int16_t> e;
   std::vector<std::array<double, 7>> c;
 };
 
-Inputs Draw(Rule rule, std::uint32_t seed) {
-  Lcg r{seed};
+// A batch of the row's own arguments, the row catalogue's rule drawn as the
+// benchmark draws it (in extended, each argument rounded to double).
+Inputs Draw(const catalogue::Rule& rule, std::uint32_t seed) {
+  catalogue::Generator r(seed);
   Inputs in;
   in.x.resize(kBatch);
   in.y.resize(kBatch);
   in.e.resize(kBatch);
   in.c.resize(kBatch);
-  auto scale = [&](long double s, long double o) { return static_cast<double>(r.Next() * s + o); };
   for (int i = 0; i < kBatch; ++i) {
-    switch (rule) {
-      case Rule::kMillion: in.x[i] = scale(1000000.0L, 0); break;
-      case Rule::kHundred: in.x[i] = scale(200.0L, -100.0L); break;
-      case Rule::kTen: in.x[i] = scale(20.0L, -10.0L); break;
-      case Rule::kExpo:
-        in.x[i] = scale(10.0L, 0);
-        in.y[i] = scale(20.0L, -10.0L);
-        break;
-      case Rule::kAngle: in.x[i] = scale(2000000.0L, -1000000.0L); break;
-      case Rule::kHundredPair:
-        in.x[i] = scale(200.0L, -100.0L);
-        in.y[i] = scale(200.0L, -100.0L);
-        break;
-      case Rule::kUnit: in.x[i] = scale(2.0L, -1.0L); break;
-      case Rule::kLdexp:
-        in.x[i] = scale(200.0L, -100.0L);
-        in.e[i] = static_cast<std::int16_t>(static_cast<std::int32_t>(r.Next() * 200.0L + -100.0L));
-        break;
-      case Rule::kPoly:
-        for (int k = 0; k < 7; ++k) {
-          long double lo = r.Next() * 0.2L;
-          long double hi = r.Next() * static_cast<long double>(2 * k);
-          in.c[i][k] = static_cast<double>(lo + hi);
-        }
-        in.x[i] = scale(200.0L, -100.0L);
-        break;
-      case Rule::kAcosh: in.x[i] = scale(19.0L, 1.0L); break;
-      case Rule::kBare: in.x[i] = static_cast<double>(r.Next()); break;
-    }
+    const catalogue::Arguments a = catalogue::DrawRuleExtended(rule, r);
+    in.x[i] = a.x;
+    in.y[i] = a.y;
+    in.e[i] = a.e;
+    in.c[i] = a.c;
   }
   return in;
 }
@@ -143,8 +112,8 @@ std::int16_t g_exponent;
 
 template <class F>
 void Run(benchmark::State& state, const Inputs& in, bool latency, std::int16_t path, F call) {
-  const std::int16_t saved = kestral::CoprocessorType;
-  if (path) kestral::CoprocessorType = path;
+  kestral::PathScope scope;
+  if (path) scope.Set(path);
   std::array<double, kBatch> out{};
   using Clock = std::chrono::steady_clock;
   const auto t0 = Clock::now();
@@ -167,7 +136,7 @@ void Run(benchmark::State& state, const Inputs& in, bool latency, std::int16_t p
   }
   const std::uint64_t c1 = __rdtsc();
   const auto t1 = Clock::now();
-  kestral::CoprocessorType = saved;
+  scope.Restore();
   const double calls = static_cast<double>(state.iterations()) * kBatch;
   state.counters["ns_per_call"] = std::chrono::duration<double, std::nano>(t1 - t0).count() / calls;
   state.counters["cycles_per_call"] = static_cast<double>(c1 - c0) / calls;
@@ -175,11 +144,11 @@ void Run(benchmark::State& state, const Inputs& in, bool latency, std::int16_t p
 }
 
 struct RowInputs {
-  Rule rule;
+  const catalogue::Rule* rule;
   int row;
   const Inputs& Get() {
     if (!ready) {
-      inputs = Draw(rule, kSeed + static_cast<std::uint32_t>(row));
+      inputs = Draw(*rule, kSeed + static_cast<std::uint32_t>(row));
       ready = true;
     }
     return inputs;
@@ -208,7 +177,10 @@ void Add(const char* fn, const char* impl, RowInputs& rows, std::int16_t path, F
 
 std::vector<RowInputs*> g_rows;
 
-RowInputs& Row(int number, Rule rule) {
+// Row `number` (1 to 28) with the catalogue's rule; row 0, the chain
+// alone, draws by `rule`.
+RowInputs& Row(int number, const catalogue::Rule* rule = nullptr) {
+  if (number > 0) rule = catalogue::kRows[static_cast<std::size_t>(number - 1)].rule;
   g_rows.push_back(new RowInputs{rule, number, {}, false});
   return *g_rows.back();
 }
@@ -224,7 +196,7 @@ void RegisterAll() {
   Add(FN, "lib287", row, 2, CALL(EXPR))
 
   {
-    auto& row = Row(1, Rule::kMillion);
+    auto& row = Row(1);
     LIB("LN", k::LN(x));
     Add("LN", "inline", row, 0, CALL(inl::Ln(x)));
     Add("LN", "ref", row, 0, CALL(p::Ln(x)));
@@ -232,7 +204,7 @@ void RegisterAll() {
     Add("LN", "glibc_d", row, 0, CALL(log(x)));
   }
   {
-    auto& row = Row(2, Rule::kMillion);
+    auto& row = Row(2);
     LIB("LOG", k::LOG(x));
     Add("LOG", "inline", row, 0, CALL(inl::Log(x)));
     Add("LOG", "ref", row, 0, CALL(r::SysLog(x)));
@@ -240,7 +212,7 @@ void RegisterAll() {
     Add("LOG", "glibc_d", row, 0, CALL(log10(x)));
   }
   {
-    auto& row = Row(3, Rule::kHundred);
+    auto& row = Row(3);
     LIB("Two2TheX", k::Two2TheX(x));
     Add("Two2TheX", "inline387", row, 0, CALL(inl::Two2TheX<true>(x)));
     Add("Two2TheX", "inline287", row, 0, CALL(inl::Two2TheX<false>(x)));
@@ -249,7 +221,7 @@ void RegisterAll() {
     Add("Two2TheX", "glibc_d", row, 0, CALL(exp2(x)));
   }
   {
-    auto& row = Row(4, Rule::kHundred);
+    auto& row = Row(4);
     LIB("EXP", k::EXP(x));
     Add("EXP", "inline387", row, 0, CALL(inl::Exp<true>(x)));
     Add("EXP", "inline287", row, 0, CALL(inl::Exp<false>(x)));
@@ -258,7 +230,7 @@ void RegisterAll() {
     Add("EXP", "glibc_d", row, 0, CALL(exp(x)));
   }
   {
-    auto& row = Row(5, Rule::kTen);
+    auto& row = Row(5);
     LIB("Ten2TheX", k::Ten2TheX(x));
     Add("Ten2TheX", "inline387", row, 0, CALL(inl::Ten2TheX<true>(x)));
     Add("Ten2TheX", "inline287", row, 0, CALL(inl::Ten2TheX<false>(x)));
@@ -267,7 +239,7 @@ void RegisterAll() {
     Add("Ten2TheX", "glibc_d", row, 0, CALL(exp10(x)));
   }
   {
-    auto& row = Row(6, Rule::kExpo);
+    auto& row = Row(6);
     LIB("Expo", k::Expo(x, in.y[i]));
     Add("Expo", "inline387", row, 0, CALL(inl::Expo<true>(x, in.y[i])));
     Add("Expo", "inline287", row, 0, CALL(inl::Expo<false>(x, in.y[i])));
@@ -276,7 +248,7 @@ void RegisterAll() {
     Add("Expo", "glibc_d", row, 0, CALL(pow(x, in.y[i])));
   }
   {
-    auto& row = Row(7, Rule::kAngle);
+    auto& row = Row(7);
     LIB("TAN", k::TAN(x));
     Add("TAN", "inline387", row, 0, CALL(inl::Tan387(x)));
     Add("TAN", "inline287", row, 0, CALL(inl::Tan287(x)));
@@ -285,7 +257,7 @@ void RegisterAll() {
     Add("TAN", "glibc_d", row, 0, CALL(tan(x)));
   }
   {
-    auto& row = Row(8, Rule::kAngle);
+    auto& row = Row(8);
     LIB("SIN", k::SIN(x));
     Add("SIN", "inline387", row, 0, CALL(inl::Sin387(x)));
     Add("SIN", "inline287", row, 0, CALL(inl::Sin287(x)));
@@ -294,7 +266,7 @@ void RegisterAll() {
     Add("SIN", "glibc_d", row, 0, CALL(sin(x)));
   }
   {
-    auto& row = Row(9, Rule::kAngle);
+    auto& row = Row(9);
     LIB("COS", k::COS(x));
     Add("COS", "inline387", row, 0, CALL(inl::Cos387(x)));
     Add("COS", "inline287", row, 0, CALL(inl::Cos287(x)));
@@ -304,7 +276,7 @@ void RegisterAll() {
   }
   {
     // The sine is the result that the latency chain follows.
-    auto& row = Row(10, Rule::kAngle);
+    auto& row = Row(10);
 #define SINCOS_CALL(STMT)                                  \
   [](const Inputs& in, int i, const double& x) -> double { \
     (void)in;                                              \
@@ -325,7 +297,7 @@ void RegisterAll() {
 #undef SINCOS_CALL
   }
   {
-    auto& row = Row(11, Rule::kHundred);
+    auto& row = Row(11);
     LIB("ARCTAN", k::ARCTAN(x));
     Add("ARCTAN", "inline387", row, 0, CALL(inl::ArcTan387(x)));
     Add("ARCTAN", "inline287", row, 0, CALL(inl::ArcTan287(x)));
@@ -334,7 +306,7 @@ void RegisterAll() {
     Add("ARCTAN", "glibc_d", row, 0, CALL(atan(x)));
   }
   {
-    auto& row = Row(12, Rule::kHundredPair);
+    auto& row = Row(12);
     LIB("ArcTangent", k::ArcTangent(x, in.y[i]));
     Add("ArcTangent", "inline387", row, 0, CALL(inl::ArcTangent387(x, in.y[i])));
     Add("ArcTangent", "inline287", row, 0, CALL(inl::ArcTangent287(x, in.y[i])));
@@ -343,7 +315,7 @@ void RegisterAll() {
     Add("ArcTangent", "glibc_d", row, 0, CALL(atan2(in.y[i], x)));
   }
   {
-    auto& row = Row(13, Rule::kUnit);
+    auto& row = Row(13);
     LIB("ARCSIN", k::ARCSIN(x));
     Add("ARCSIN", "inline387", row, 0, CALL(inl::ArcSin<true>(x)));
     Add("ARCSIN", "inline287", row, 0, CALL(inl::ArcSin<false>(x)));
@@ -352,7 +324,7 @@ void RegisterAll() {
     Add("ARCSIN", "glibc_d", row, 0, CALL(asin(x)));
   }
   {
-    auto& row = Row(14, Rule::kUnit);
+    auto& row = Row(14);
     LIB("ARCCOS", k::ARCCOS(x));
     Add("ARCCOS", "inline387", row, 0, CALL(inl::ArcCos<true>(x)));
     Add("ARCCOS", "inline287", row, 0, CALL(inl::ArcCos<false>(x)));
@@ -361,7 +333,7 @@ void RegisterAll() {
     Add("ARCCOS", "glibc_d", row, 0, CALL(acos(x)));
   }
   {
-    auto& row = Row(15, Rule::kHundred);
+    auto& row = Row(15);
     LIB("CEIL", k::CEIL(x));
     Add("CEIL", "inline", row, 0, CALL(inl::Ceil(x)));
     Add("CEIL", "ref", row, 0, CALL(r::SysCeil(x)));
@@ -369,7 +341,7 @@ void RegisterAll() {
     Add("CEIL", "glibc_d", row, 0, CALL(ceil(x)));
   }
   {
-    auto& row = Row(16, Rule::kHundred);
+    auto& row = Row(16);
     LIB("FLOOR", k::FLOOR(x));
     Add("FLOOR", "inline", row, 0, CALL(inl::Floor(x)));
     Add("FLOOR", "ref", row, 0, CALL(r::SysFloor(x)));
@@ -377,7 +349,7 @@ void RegisterAll() {
     Add("FLOOR", "glibc_d", row, 0, CALL(floor(x)));
   }
   {
-    auto& row = Row(17, Rule::kHundredPair);
+    auto& row = Row(17);
     LIB("FMOD", k::FMOD(x, in.y[i]));
     Add("FMOD", "inline", row, 0, CALL(inl::Fmod(x, in.y[i])));
     Add("FMOD", "ref", row, 0, CALL(r::SysFmod(x, in.y[i])));
@@ -385,7 +357,7 @@ void RegisterAll() {
     Add("FMOD", "glibc_d", row, 0, CALL(fmod(x, in.y[i])));
   }
   {
-    auto& row = Row(18, Rule::kHundred);
+    auto& row = Row(18);
 #define FREXP_CALL(STMT)                                   \
   [](const Inputs& in, int i, const double& x) -> double { \
     (void)in;                                              \
@@ -406,7 +378,7 @@ void RegisterAll() {
 #undef FREXP_CALL
   }
   {
-    auto& row = Row(19, Rule::kHundredPair);
+    auto& row = Row(19);
     LIB("HYPOT", k::HYPOT(x, in.y[i]));
     Add("HYPOT", "inline", row, 0, CALL(inl::Hypot(x, in.y[i])));
     Add("HYPOT", "ref", row, 0, CALL(r::SysHypot(x, in.y[i])));
@@ -414,7 +386,7 @@ void RegisterAll() {
     Add("HYPOT", "glibc_d", row, 0, CALL(hypot(x, in.y[i])));
   }
   {
-    auto& row = Row(20, Rule::kLdexp);
+    auto& row = Row(20);
     LIB("LDEXP", k::LDEXP(x, in.e[i]));
     Add("LDEXP", "inline", row, 0, CALL(inl::Ldexp(x, in.e[i])));
     Add("LDEXP", "ref", row, 0, CALL(r::SysLdexp(x, in.e[i])));
@@ -422,7 +394,7 @@ void RegisterAll() {
     Add("LDEXP", "glibc_d", row, 0, CALL(ldexp(x, in.e[i])));
   }
   {
-    auto& row = Row(21, Rule::kHundred);
+    auto& row = Row(21);
 #define MODF_CALL(STMT)                                    \
   [](const Inputs& in, int i, const double& x) -> double { \
     (void)in;                                              \
@@ -442,7 +414,7 @@ void RegisterAll() {
 #undef MODF_CALL
   }
   {
-    auto& row = Row(22, Rule::kPoly);
+    auto& row = Row(22);
     LIB("POLY", k::POLY(x, 6, in.c[i].data()));
     Add("POLY", "inline387", row, 0, CALL(inl::Poly387(x, 6, in.c[i].data())));
     Add("POLY", "inline287", row, 0, CALL(inl::Poly287(x, 6, in.c[i].data())));
@@ -460,7 +432,7 @@ void RegisterAll() {
         }())));
   }
   {
-    auto& row = Row(23, Rule::kTen);
+    auto& row = Row(23);
     LIB("COSH", k::COSH(x));
     Add("COSH", "inline", row, 0, CALL(inl::Cosh(x)));
     Add("COSH", "ref", row, 0, CALL(r::SysCosh(x)));
@@ -468,7 +440,7 @@ void RegisterAll() {
     Add("COSH", "glibc_d", row, 0, CALL(cosh(x)));
   }
   {
-    auto& row = Row(24, Rule::kTen);
+    auto& row = Row(24);
     LIB("SINH", k::SINH(x));
     Add("SINH", "inline", row, 0, CALL(inl::Sinh(x)));
     Add("SINH", "ref", row, 0, CALL(r::SysSinh(x)));
@@ -476,7 +448,7 @@ void RegisterAll() {
     Add("SINH", "glibc_d", row, 0, CALL(sinh(x)));
   }
   {
-    auto& row = Row(25, Rule::kTen);
+    auto& row = Row(25);
     LIB("TANH", k::TANH(x));
     Add("TANH", "inline", row, 0, CALL(inl::Tanh(x)));
     Add("TANH", "ref", row, 0, CALL(r::SysTanh(x)));
@@ -484,7 +456,7 @@ void RegisterAll() {
     Add("TANH", "glibc_d", row, 0, CALL(tanh(x)));
   }
   {
-    auto& row = Row(26, Rule::kAcosh);
+    auto& row = Row(26);
     LIB("ACOSH", k::ACOSH(x));
     Add("ACOSH", "inline", row, 0, CALL(inl::Acosh(x)));
     Add("ACOSH", "ref", row, 0, CALL(r::SysAcosh(x)));
@@ -492,7 +464,7 @@ void RegisterAll() {
     Add("ACOSH", "glibc_d", row, 0, CALL(acosh(x)));
   }
   {
-    auto& row = Row(27, Rule::kTen);
+    auto& row = Row(27);
     LIB("ASINH", k::ASINH(x));
     Add("ASINH", "inline", row, 0, CALL(inl::Asinh(x)));
     Add("ASINH", "ref", row, 0, CALL(r::SysAsinh(x)));
@@ -500,7 +472,7 @@ void RegisterAll() {
     Add("ASINH", "glibc_d", row, 0, CALL(asinh(x)));
   }
   {
-    auto& row = Row(28, Rule::kBare);
+    auto& row = Row(28);
     LIB("ATANH", k::ATANH(x));
     Add("ATANH", "inline", row, 0, CALL(inl::Atanh(x)));
     Add("ATANH", "ref", row, 0, CALL(r::SysAtanh(x)));
@@ -510,30 +482,20 @@ void RegisterAll() {
 #undef LIB
   // The chain alone: what the latency mode adds to every call.
   {
-    auto& row = Row(0, Rule::kHundred);
+    auto& row = Row(0, &catalogue::kHundred);
     Add("chain", "none", row, 0, CALL(x));
   }
 }
-
-}  // namespace
 
 #ifndef KESTRAL_BENCH_VERSION
 #define KESTRAL_BENCH_VERSION "unknown"
 #endif
 
-int main(int argc, char** argv) {
-  const bench::CommandLine line = bench::ParseCommandLine(argc, argv);
-  switch (line.action) {
-    case bench::CommandLine::Action::Help: std::fputs(bench::Usage(), stdout); return 0;
-    case bench::CommandLine::Action::Version: std::puts("kestral-bench " KESTRAL_BENCH_VERSION); return 0;
-    case bench::CommandLine::Action::Invalid:
-      std::fprintf(stderr, "kestral-bench: %s\nTry 'kestral-bench --help' for more information.\n", line.error.c_str());
-      return 2;
-    case bench::CommandLine::Action::Run: break;
-  }
+// The suite with Google Benchmark's flags: every benchmark registered, run
+// and reported, with the context of this machine and of the draws.
+int RunSuite(std::vector<std::string> forwarded) {
   // Google Benchmark reads the flags in its own form; it refuses a value it
   // cannot take (a count that is not a number) as a flag it does not know.
-  std::vector<std::string> forwarded = line.forwarded;
   std::vector<char*> args;
   for (std::string& a : forwarded) args.push_back(a.data());
   args.push_back(nullptr);
@@ -553,4 +515,12 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bench::CommandLine line = bench::ParseCommandLine(argc, argv);
+  if (line.action != bench::CommandLine::Action::Run) return bench::ReportCommandLine(line);
+  return RunSuite(line.forwarded);
 }

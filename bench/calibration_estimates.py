@@ -221,10 +221,22 @@ def compare(sets, names, against_peer):
     return lines
 
 
+def usage_error(message):
+    print(f"calibration_estimates.py: {message}\nTry 'calibration_estimates.py --help' for more information.",
+          file=sys.stderr)
+    return 2
+
+
 def main(argv):
-    if not argv or argv[0] in ("-h", "--help") or argv[0] not in ("sources", "compare"):
+    if argv and argv[0] in ("-h", "--help"):
         print(__doc__.strip())
-        return 0 if argv and argv[0] in ("-h", "--help") else 2
+        return 0
+    if argv and argv[0] == "--version":
+        print(f"calibration_estimates.py {cli.version()}")
+        return 0
+    if not argv or argv[0] not in ("sources", "compare"):
+        return usage_error("give the command, sources or compare" if not argv else
+                           f"{argv[0]}: neither sources nor compare")
     command, rest = argv[0], argv[1:]
     only = None
     against_peer = False
@@ -237,8 +249,7 @@ def main(argv):
         else:
             dirs.append(arg)
     if not dirs:
-        print("calibration_estimates: give at least one saved set", file=sys.stderr)
-        return 2
+        return usage_error("give at least one saved set")
     sets = [load_set(d) for d in dirs]
     out = sources(sets, only) if command == "sources" else compare(sets, dirs, against_peer)
     print("\n".join(out))

@@ -38,10 +38,14 @@ Options:
                     between the libraries of one, an empty one for the
                     system's own order (default
                     ";libm.so.6;libstdc++.so.6:libm.so.6")
+  --against=PATH    also run a second build, alternately with the first (one
+                    process of each in turn, in the same layout factors), and
+                    set each figure's max/min over its processes beside the
+                    first's: two builds compared in the same stretch of time
   --row=LABEL       the row whose reference time is listed per run
   --limit=X         max/min above which a figure is listed (default 1.10)
   --save=DIR        keep each run's result file and layout (DIR/run-I.json,
-                    DIR/layout.json)
+                    with --against DIR/against-I.json, and DIR/layout.json)
   --from=DIR        print a saved set again without running anything
   --help            show this text
 
@@ -183,6 +187,36 @@ def table(docs, limit):
     return lines
 
 
+def against_table(docs, other, limit):
+    """Per row, each figure's max/min over the first build's processes and
+    over the second's, and the figures of at least SHORT above the limit."""
+    rows, others = figure_rows(docs), figure_rows(other)
+    if [r[0] for r in rows] != [r[0] for r in others]:
+        raise RunError("the two builds do not have the same rows")
+
+    def cell(values):
+        s = spread(values)
+        text = "n/a" if math.isinf(s) else f"{s:.3f}"
+        return f"**{text}, two modes**" if two_groups(values) else text
+
+    lines = ["| Row | Function | Library median (s) | Library max/min, first | second | "
+             "Reference median (s) | Reference max/min, first | second |",
+             "|---:|:---|---:|---:|---:|---:|---:|---:|"]
+    wide = ([], [])
+    for i, ((label, lib, ref), (_, lib2, ref2)) in enumerate(zip(rows, others), 1):
+        lines.append(f"| {i} | {label} | {repro.fmt(statistics.median(lib2))} | {cell(lib)} | {cell(lib2)} | "
+                     f"{repro.fmt(statistics.median(ref2))} | {cell(ref)} | {cell(ref2)} |")
+        for side, (a, b) in enumerate(((lib, ref), (lib2, ref2))):
+            for what, values in (("library", a), ("reference", b)):
+                if statistics.median(values) >= SHORT and (spread(values) > limit or two_groups(values)):
+                    wide[side].append(f"{label} {what} {spread(values):.3f}")
+    lines.append("")
+    for name, found in zip(("first", "second"), wide):
+        lines.append(f"The {name} build's figures of at least {SHORT * 1000:g} ms above max/min {limit:.2f} "
+                     "or bimodal: " + (", ".join(found) if found else "none") + ".")
+    return lines
+
+
 def runs_table(docs, layouts, label):
     lines = ["| Run | Environment pad | Preloaded | Program | Maths library | Bit 12 of (maths - program) | "
              f"{label} reference (s) |", "|---:|---:|:---|:---|:---|---:|---:|"]
@@ -203,7 +237,7 @@ def runs_table(docs, layouts, label):
 # --- Running ----------------------------------------------------------------
 
 def parse_args(argv):
-    opts = {"velkorin": None, "runs": 20, "trials": 300000, "cpu": None, "env": "0,1024,2048,3072",
+    opts = {"velkorin": None, "against": None, "runs": 20, "trials": 300000, "cpu": None, "env": "0,1024,2048,3072",
             "preload": DEFAULT_PRELOAD, "row": "LDEXP", "limit": 1.10, "save": None, "from": None}
     passed, seen = [], set()
     for option in repro.each_option(argv, opts, seen, passed):
@@ -239,7 +273,8 @@ def parse_args(argv):
     return opts, passed
 
 
-def run_once(opts, passed, n):
+def run_once(opts, passed, n, program=None, save_as="run"):
+    program = program or opts["velkorin"]
     pad = opts["env"][(n - 1) % len(opts["env"])]
     preload = opts["preload"][((n - 1) // len(opts["env"])) % len(opts["preload"])]
     env = dict(os.environ)
@@ -250,7 +285,7 @@ def run_once(opts, passed, n):
     pin = ["taskset", "-c", str(opts["cpu"])] if opts["cpu"] is not None else []
     with tempfile.TemporaryDirectory(prefix=f"velkorin-layout{n}-") as work:
         json_path = os.path.join(work, "result.json")
-        command = pin + [opts["velkorin"], f"--trials={opts['trials']}", "--clock=cpu", f"--json={json_path}"] + passed
+        command = pin + [program, f"--trials={opts['trials']}", "--clock=cpu", f"--json={json_path}"] + passed
         try:
             proc = subprocess.Popen(command, cwd=work, env=env, stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -262,7 +297,7 @@ def run_once(opts, passed, n):
         while proc.poll() is None and time.monotonic() < deadline:
             try:
                 with open(f"/proc/{proc.pid}/maps") as f:
-                    bases = mapped_bases(f.read(), opts["velkorin"])
+                    bases = mapped_bases(f.read(), program)
             except OSError:
                 break
             if "program" in bases and maths_library(bases) is not None:
@@ -274,7 +309,7 @@ def run_once(opts, passed, n):
             raise RunError(f"run {n}: exited with status {proc.returncode}" + (f":\n{err}" if err else ""))
         doc = repro.load_result(json_path)
         if opts["save"]:
-            shutil.copyfile(json_path, os.path.join(opts["save"], f"run-{n}.json"))
+            shutil.copyfile(json_path, os.path.join(opts["save"], f"{save_as}-{n}.json"))
     return doc, {"pad": pad, "preload": preload, "bases": bases}
 
 
@@ -285,7 +320,9 @@ def read_saved(directory):
     except (OSError, ValueError) as e:
         raise RunError(f"cannot read {os.path.join(directory, 'layout.json')}: {e}")
     docs = [repro.load_result(os.path.join(directory, f"run-{n}.json")) for n in range(1, len(record["runs"]) + 1)]
-    return docs, record
+    other = [repro.load_result(os.path.join(directory, f"against-{n}.json"))
+             for n in range(1, len(record.get("against_runs", [])) + 1)]
+    return docs, other, record
 
 
 def main(prog, argv):
@@ -295,28 +332,43 @@ def main(prog, argv):
             print(__doc__.strip())
             return 0
         if opts["from"] is not None:
-            docs, record = read_saved(opts["from"])
+            docs, other, record = read_saved(opts["from"])
         else:
             opts["velkorin"] = os.path.abspath(opts["velkorin"]) if opts["velkorin"] else repro.default_velkorin()
+            if opts["against"]:
+                opts["against"] = os.path.abspath(opts["against"])
             if opts["save"]:
                 os.makedirs(opts["save"], exist_ok=True)
                 if os.path.exists(os.path.join(opts["save"], "layout.json")):
                     raise UsageError(f"{opts['save']} already holds a saved set")
             record = {"command": shlex.join([prog] + argv), "began": time.strftime("%Y-%m-%d %H:%M:%S %Z"),
                       "velkorin": opts["velkorin"], "runs": []}
-            docs = []
+            if opts["against"]:
+                record.update({"against": opts["against"], "against_runs": []})
+            docs, other = [], []
             for n in range(1, opts["runs"] + 1):
                 doc, lay = run_once(opts, passed, n)
                 docs.append(doc)
                 record["runs"].append(lay)
+                if opts["against"]:
+                    doc, lay = run_once(opts, passed, n, opts["against"], "against")
+                    other.append(doc)
+                    record["against_runs"].append(lay)
             record["ended"] = time.strftime("%Y-%m-%d %H:%M:%S %Z")
             if opts["save"]:
                 with open(os.path.join(opts["save"], "layout.json"), "w") as f:
                     json.dump(record, f, indent=1)
-        out = [f"`{record['command']}`: {len(docs)} fresh processes of {record['velkorin']}, "
-               f"from {record['began']} to {record['ended']}.", ""]
-        out += table(docs, opts["limit"])
-        out += [""] + runs_table(docs, record["runs"], opts["row"])
+        if other:
+            out = [f"`{record['command']}`: {len(docs)} fresh processes each of {record['velkorin']} (first) "
+                   f"and {record['against']} (second), alternately, from {record['began']} to {record['ended']}.", ""]
+            out += against_table(docs, other, opts["limit"])
+            out += ["", "First build:", ""] + runs_table(docs, record["runs"], opts["row"])
+            out += ["", "Second build:", ""] + runs_table(other, record["against_runs"], opts["row"])
+        else:
+            out = [f"`{record['command']}`: {len(docs)} fresh processes of {record['velkorin']}, "
+                   f"from {record['began']} to {record['ended']}.", ""]
+            out += table(docs, opts["limit"])
+            out += [""] + runs_table(docs, record["runs"], opts["row"])
         print("\n".join(out))
         return 0
     except UsageError as e:

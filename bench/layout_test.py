@@ -120,6 +120,26 @@ class Script(unittest.TestCase):
             self.assertEqual(again.returncode, 0, again.stderr)
             self.assertEqual(again.stdout, got.stdout)
 
+    def test_two_builds_alternately(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            plan = os.path.join(tmp, "plan.json")
+            # The stub takes its runs in turn: first, second, first, second.
+            with open(plan, "w") as f:
+                json.dump({"format_version": 2, "labels": ["LDEXP"],
+                           "runs": [[{"library": 0.006, "reference": r, "ratio": r / 0.006}]
+                                    for r in (0.027, 0.027, 0.0271, 0.057)]}, f)
+            saved = os.path.join(tmp, "set")
+            got = self.run_script(f"--velkorin={STUB}", f"--against={STUB}", "--runs=2", f"--save={saved}", plan=plan)
+            self.assertEqual(got.returncode, 0, got.stderr)
+            self.assertIn("| 1 | LDEXP | 0.006000 | 1.000 | 1.000 | 0.04200 | 1.004 | 2.111 |", got.stdout)
+            self.assertIn("The first build's figures of at least 5 ms above max/min 1.10 or bimodal: none.", got.stdout)
+            self.assertIn("The second build's figures of at least 5 ms above max/min 1.10 or bimodal: "
+                          "LDEXP reference 2.111.", got.stdout)
+            self.assertEqual(sorted(os.listdir(saved)), ["against-1.json", "against-2.json", "layout.json",
+                                                         "run-1.json", "run-2.json"])
+            again = self.run_script(f"--from={saved}")
+            self.assertEqual(again.stdout, got.stdout)
+
     def test_errors(self):
         cases = [
             (["--bogus"], 2, "unknown option --bogus"),

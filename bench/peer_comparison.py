@@ -67,7 +67,7 @@ import time
 
 import reproducibility as repro
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "pylib"))
-from velkorin_tools import cli  # noqa: E402
+from velkorin_tools import cli, result_file  # noqa: E402
 
 DEFAULT_FILTER = "/(lib387|ref)/throughput$"
 PEER_OPTIONS = ["--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
@@ -124,10 +124,15 @@ def peer_ratios(report, where="the report"):
     return ratios
 
 
-def velkorin_ratios(doc):
-    """[(label, ratio)] of a velkorin result file in the report's order; a
-    ratio that is not finite is None."""
-    return [(row["label"], repro.ratio_value(row)) for row in doc["rows"]]
+def velkorin_ratios(doc, where="a velkorin result file"):
+    """[(label, ratio)] of a velkorin result file in the report's order, as
+    the shared reader takes them; a ratio that is not finite is None."""
+    try:
+        run = result_file.parse_result(doc, "", where)
+    except result_file.InputError as e:
+        raise SystemExit(f"peer_comparison: {e}")
+    return [(label, row.ratio.number if math.isfinite(row.ratio.number) else None)
+            for label, row in run.rows.items()]
 
 
 def spread(values):
@@ -332,6 +337,7 @@ def main(prog, argv):
                     raise UsageError(f"{opts['save']} already holds a saved comparison")
     except UsageError as e:
         print(f"peer_comparison.py: {e}", file=sys.stderr)
+        print("Try 'peer_comparison.py --help' for more information.", file=sys.stderr)
         return 2
     try:
         if opts["from"] is not None:

@@ -24,11 +24,16 @@ def report(*benchmarks):
 
 
 def velkorin(ratios):
-    """A result file with one row per (label, ratio)."""
+    """A result file of five passes with one row per (label, ratio); its
+    samples are placeholders (the comparison takes the file's ratios)."""
+    samples = [{"seconds": 0.1, "at": 0.0}] * 5
     return {"format": "velkorin-result", "format_version": 2,
-            "context": {"program": "velkorin", "trials": 1000, "repeat": 5, "clock": "cpu"},
+            "context": {"program": "velkorin", "trials": 1000, "repeat": 5, "clock": "cpu", "estimate": "min",
+                        "unstable_limit": 1.1},
             "rows": [{"label": label, "library": 0.1, "reference": 0.1 * r if isinstance(r, float) else 0.1,
-                      "ratio": r} for label, r in ratios]}
+                      "ratio": r, "spread": 1.0, "stable": True,
+                      "calibration": {"kind": "base", "seconds": 0.0, "samples": samples},
+                      "samples": {"library": samples, "reference": samples}} for label, r in ratios]}
 
 
 class PeerRatios(unittest.TestCase):

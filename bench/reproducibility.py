@@ -636,6 +636,7 @@ def main(prog, argv):
             header.append(f"Figures recomputed from the samples with the estimate {opts['recompute']}.")
     except UsageError as e:
         print(f"reproducibility.py: {e}", file=sys.stderr)
+        print("Try 'reproducibility.py --help' for more information.", file=sys.stderr)
         return 2
     except RunError as e:
         print(f"reproducibility.py: {e}", file=sys.stderr)

@@ -347,7 +347,7 @@ def positive(text):
 
 
 def parser():
-    top = argparse.ArgumentParser(prog=PROG, description=__doc__.split("\n\n")[0],
+    top = cli.ArgumentParser(PROG, description=__doc__.split("\n\n")[0],
                                   epilog="See the module's docstring (the top of this file) for the tables.")
     sub = top.add_subparsers(dest="command", required=True, metavar="loops|phases|intervals|medians|load")
 

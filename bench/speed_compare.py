@@ -60,7 +60,7 @@ def runs(paths, mode):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap = cli.ArgumentParser("speed_compare.py", description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--set", nargs="+", action="append", required=True, metavar=("NAME", "REPORT"),
                     help="a build's name and its JSON reports")
     ap.add_argument("--mode", default="throughput", choices=("throughput", "latency"))

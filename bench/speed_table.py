@@ -121,7 +121,7 @@ def table(stats, functions):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap = cli.ArgumentParser("speed_table.py", description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("report", help="kestral-bench JSON report, or - for standard input")
     ap.add_argument("--inline-limit", type=float, metavar="R",
                     help="after the table, list library paths slower than R times their inline sequence")

@@ -1,15 +1,20 @@
 // Two builds of the library's routines in one program, for a before/after
 // comparison without the noise of separate runs: the old sources compiled
 // with -Dkestral=kold, the new ones as they are (bench/ab/run.sh). Each line
-// times blocks of 65536 calls (throughput, the arguments of the row's rule),
+// times blocks of 65536 calls (throughput, the arguments of the row's rule
+// in the row catalogue, drawn in double arithmetic),
 // the two builds in turn, 200 pairs, and prints the medians of both and the
 // median and quartiles of the per-pair difference, in TSC cycles per call.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 #include <x86intrin.h>
+
+#include "catalogue/draw.h"
+#include "catalogue/rows.h"
 
 // clang-format off
 #define DECL(ns) namespace ns { extern std::int16_t CoprocessorType; \
@@ -70,37 +75,40 @@ template <Fn F>
 struct Row {
   const char* name;
   int path;
-  double lo, hi;
   double (*a)();
   double (*b)();
 };
-// clang-format off
-#define ROW(FN, PATH, LO, HI, W) {#FN, PATH, LO, HI, Time<W<kold::FN>>, Time<W<kestral::FN>>}
-// clang-format on
+#define ROW(FN, PATH, W) \
+  { #FN, PATH, Time < W < kold::FN>>, Time < W < kestral::FN>> }
+
+const catalogue::Rule& RuleOf(std::string_view name) {
+  for (const catalogue::Row& row : catalogue::kRows)
+    if (name == row.name) return *row.rule;
+  std::fprintf(stderr, "library_ab: no row %.*s in the catalogue\n", static_cast<int>(name.size()), name.data());
+  std::exit(2);
+}
 
 int main() {
   // clang-format off
   Row rows[] = {
-      ROW(LOG, 3, 0, 1e6, One), ROW(ATANH, 3, 0, 1, One),
-      ROW(Two2TheX, 2, -100, 100, One), ROW(EXP, 2, -100, 100, One), ROW(Ten2TheX, 2, -10, 10, One),
-      ROW(Expo, 3, 0, 10, Two), ROW(Expo, 2, 0, 10, Two),
-      ROW(TAN, 2, -1e6, 1e6, One), ROW(SIN, 2, -1e6, 1e6, One), ROW(COS, 2, -1e6, 1e6, One), ROW(SINCOS, 2, -1e6, 1e6, SC),
-      ROW(ARCTAN, 2, -100, 100, One), ROW(ArcTangent, 3, -100, 100, Two), ROW(ArcTangent, 2, -100, 100, Two),
-      ROW(ARCSIN, 3, -1, 1, One), ROW(ARCSIN, 2, -1, 1, One), ROW(ARCCOS, 3, -1, 1, One), ROW(ARCCOS, 2, -1, 1, One),
-      ROW(CEIL, 3, -100, 100, One), ROW(FLOOR, 3, -100, 100, One), ROW(MODF, 3, -100, 100, MF), ROW(FREXP, 3, -100, 100, FX),
-      ROW(SINH, 3, -10, 10, One), ROW(COSH, 3, -10, 10, One), ROW(TANH, 3, -10, 10, One),
+      ROW(LOG, 3, One), ROW(ATANH, 3, One),
+      ROW(Two2TheX, 2, One), ROW(EXP, 2, One), ROW(Ten2TheX, 2, One),
+      ROW(Expo, 3, Two), ROW(Expo, 2, Two),
+      ROW(TAN, 2, One), ROW(SIN, 2, One), ROW(COS, 2, One), ROW(SINCOS, 2, SC),
+      ROW(ARCTAN, 2, One), ROW(ArcTangent, 3, Two), ROW(ArcTangent, 2, Two),
+      ROW(ARCSIN, 3, One), ROW(ARCSIN, 2, One), ROW(ARCCOS, 3, One), ROW(ARCCOS, 2, One),
+      ROW(CEIL, 3, One), ROW(FLOOR, 3, One), ROW(MODF, 3, MF), ROW(FREXP, 3, FX),
+      ROW(SINH, 3, One), ROW(COSH, 3, One), ROW(TANH, 3, One),
   };
   // clang-format on
   for (Row& r : rows) {
-    std::uint32_t s = 0x5EEDB5u;
+    const catalogue::Rule& rule = RuleOf(r.name);
+    catalogue::Generator g(0x5EEDB5u);
     for (int i = 0; i < kN; ++i) {
-      s = s * 134775813u + 1;
-      in[i] = r.lo + (double(std::int32_t(s)) + 2147483648.0) / 4294967296.0 * (r.hi - r.lo);
-      s = s * 134775813u + 1;
-      in2[i] = -10 + (double(std::int32_t(s)) + 2147483648.0) / 4294967296.0 * 20;
+      const catalogue::Arguments a = catalogue::DrawRule(rule, g);
+      in[i] = a.x;
+      in2[i] = a.y;
     }
-    if (std::string_view(r.name) == "ArcTangent")
-      for (double& y : in2) y *= 10;  // y in +-100
     kold::CoprocessorType = kestral::CoprocessorType = static_cast<std::int16_t>(r.path);
     std::vector<double> ta, tb, d;
     for (int k = 0; k < 200; ++k) {

@@ -19,7 +19,8 @@ for f in areas explog trig invtrig rounding hyperbolic; do
   g++ $flags -Dkestral=kold -I"$work/old/src" -c "$work/old/src/kestral/$f.cpp" -o "$work/old_$f.o"
   g++ $flags -I"$root/src" -c "$root/src/kestral/$f.cpp" -o "$work/new_$f.o"
 done
-g++ $flags "$root/bench/ab/library_ab.cpp" "$work"/old_*.o "$work"/new_*.o -o "$work/library_ab"
+g++ $flags -I"$root/src" "$root/bench/ab/library_ab.cpp" "$root/src/catalogue/draw.cpp" "$work"/old_*.o "$work"/new_*.o \
+  -o "$work/library_ab"
 echo "| function | path | before | after | after - before, median of pairs | quartiles |"
 echo "|---|---|---|---|---|---|"
 taskset -c "$core" "$work/library_ab"

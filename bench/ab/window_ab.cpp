@@ -3,12 +3,15 @@
 // and in the call's frame, in one program, 64-byte aligned, timed in turn
 // over 400 blocks of 65536 calls; also with the fixed word in the same cache
 // line as the static saved word, and read-only. TSC cycles per call.
-//   g++ -O2 -std=c++20 bench/ab/window_ab.cpp -o window_ab && taskset -c 12 ./window_ab
+//   g++ -O2 -std=c++20 -Isrc bench/ab/window_ab.cpp -o window_ab && taskset -c 12 ./window_ab
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 #include <x86intrin.h>
+
+#include "catalogue/generator.h"
+#include "catalogue/rows.h"
 
 static std::uint16_t g_saved;
 static const std::uint16_t g_down = 0x1772;
@@ -94,11 +97,10 @@ double Time(F f) {
 }
 
 int main() {
-  std::uint32_t s = 12345;
-  for (double& v : in) {
-    s = s * 134775813u + 1;
-    v = (double(std::int32_t(s)) + 2147483648.0) / 4294967296.0 * 200 - 100;
-  }
+  // FLOOR's and EXP's rule: R * 200 - 100.
+  const catalogue::Affine& rule = catalogue::kHundred.x;
+  catalogue::Generator r(12345);
+  for (double& v : in) v = r.Next() * rule.scale + rule.offset;
   struct Row {
     const char* name;
     long double (*a)(double);

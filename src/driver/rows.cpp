@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "catalogue/rows.h"
 #include "driver/globals.h"
 #include "driver/loops.h"
 #include "kestral/kestral.h"
@@ -14,43 +15,87 @@ namespace driver {
 
 namespace {
 
-// Argument rules. R is one draw; the arithmetic is extended, the scales and
-// offsets are single-precision constants, and each argument is rounded to
-// double (Exponent: 16 bits) when it is stored.
+namespace cat = catalogue;
+
+// Argument rules, the catalogue's (catalogue/rows.h). R is one draw; the
+// arithmetic is extended, the scales and offsets are single-precision
+// constants, and each argument is rounded to double (Exponent: 16 bits)
+// when it is stored.
 inline long double R() { return platform::Random(); }
 
-void DrawMillion() { X = R() * 1000000.0f; }
-void DrawHundred() { X = R() * 200.0f + -100.0f; }
-void DrawTwenty() { X = R() * 20.0f + -10.0f; }
+// R * scale + offset, written as the row writes it: no addition for no
+// offset, the draw itself for scale 1.
+template <cat::Affine A>
+inline long double Drawn() {
+  if constexpr (A.offset != 0.0f) {
+    return R() * A.scale + A.offset;
+  } else if constexpr (A.scale != 1.0f) {
+    return R() * A.scale;
+  } else {
+    return R();
+  }
+}
+
+void DrawMillion() { X = Drawn<cat::kMillion.x>(); }
+void DrawHundred() { X = Drawn<cat::kHundred.x>(); }
+void DrawTwenty() { X = Drawn<cat::kTwenty.x>(); }
 void DrawPower() {
-  X = R() * 10.0f;
-  Y = R() * 20.0f + -10.0f;
+  X = Drawn<cat::kPower.x>();
+  Y = Drawn<cat::kPower.second>();
 }
-void DrawMillionSigned() { X = R() * 2000000.0f + -1000000.0f; }
+void DrawMillionSigned() { X = Drawn<cat::kMillionSigned.x>(); }
 void DrawHundredPair() {
-  X = R() * 200.0f + -100.0f;
-  Y = R() * 200.0f + -100.0f;
+  X = Drawn<cat::kHundredPair.x>();
+  Y = Drawn<cat::kHundredPair.second>();
 }
-void DrawUnitSigned() { X = R() * 2.0f + -1.0f; }
+void DrawUnitSigned() { X = Drawn<cat::kUnitSigned.x>(); }
 void DrawLdexp() {
-  X = R() * 200.0f + -100.0f;
-  Exponent = static_cast<std::int16_t>(platform::Trunc(R() * 200.0f + -100.0f));
+  X = Drawn<cat::kLdexp.x>();
+  Exponent = static_cast<std::int16_t>(platform::Trunc(Drawn<cat::kLdexp.second>()));
 }
 // Coef[k] := R * 0.2 + R * 2k for k = 0..6 (both draws even for k = 0), then X.
 void DrawPoly() {
   CoefIndex = 0;
   for (;;) {
-    const long double a = R() * 0.2L;
+    const long double a = R() * cat::kPolyLowScale;
     const long double b = 2 * CoefIndex;
     const long double c = R() * b;
     Coef[CoefIndex] = a + c;
-    if (CoefIndex == 6) break;
+    if (CoefIndex == cat::kPolyDegree) break;
     ++CoefIndex;
   }
-  X = R() * 200.0f + -100.0f;
+  X = Drawn<cat::kPoly.x>();
 }
-void DrawAcosh() { X = R() * 19.0f + 1.0f; }
-void DrawUnit() { X = R(); }
+void DrawAcosh() { X = Drawn<cat::kAcosh.x>(); }
+void DrawUnit() { X = Drawn<cat::kUnit.x>(); }
+
+// The draw of a catalogue rule.
+constexpr void (*DrawOf(const cat::Rule* rule))() {
+  constexpr struct {
+    const cat::Rule* rule;
+    void (*draw)();
+  } kDraws[] = {{&cat::kMillion, DrawMillion},
+                {&cat::kHundred, DrawHundred},
+                {&cat::kTwenty, DrawTwenty},
+                {&cat::kPower, DrawPower},
+                {&cat::kMillionSigned, DrawMillionSigned},
+                {&cat::kHundredPair, DrawHundredPair},
+                {&cat::kUnitSigned, DrawUnitSigned},
+                {&cat::kLdexp, DrawLdexp},
+                {&cat::kPoly, DrawPoly},
+                {&cat::kAcosh, DrawAcosh},
+                {&cat::kUnit, DrawUnit}};
+  // By the rules' contents, which tell every rule apart: addresses of two
+  // objects are not always comparable at compile time (a sanitizer's build).
+  const auto same = [](const cat::Rule& a, const cat::Rule& b) {
+    return a.x.scale == b.x.scale && a.x.offset == b.x.offset && a.second.scale == b.second.scale &&
+           a.second.offset == b.second.offset && a.secondIs == b.secondIs && a.coefficients == b.coefficients;
+  };
+  for (const auto& d : kDraws) {
+    if (same(*d.rule, *rule)) return d.draw;
+  }
+  return nullptr;
+}
 
 // Shapes of call: every function result goes to Result, output parameters to
 // their own result variables.
@@ -94,17 +139,26 @@ IntervalReading TimeLoop() {
   return {ElapsedSeconds(), StartTime, StopTime};
 }
 
-template <void (*Draw)(), void (*Lib)(), void (*Sys)(), Calibration K>
-constexpr Row MakeRow(const char* label) {
-  return Row{label,
-             K,
-             Draw,
-             &TrialLoop<Draw, Lib>,
-             &TrialLoop<Draw, Sys>,
-             &TrialLoop<Draw>,
-             &TimeLoop<&TrialLoop<Draw, Lib>>,
-             &TimeLoop<&TrialLoop<Draw, Sys>>,
-             &TimeLoop<&TrialLoop<Draw>>};
+// Row I of the catalogue: its label and argument rule, with the row's
+// library and reference calls and its calibration.
+template <std::size_t I, void (*Lib)(), void (*Sys)(), Calibration K>
+constexpr Row MakeRow() {
+  constexpr void (*Draw)() = DrawOf(cat::kRows[I].rule);
+  static_assert(Draw != nullptr, "a rule of the catalogue without its draw");
+  Row row{{},
+          K,
+          Draw,
+          &TrialLoop<Draw, Lib>,
+          &TrialLoop<Draw, Sys>,
+          &TrialLoop<Draw>,
+          &TimeLoop<&TrialLoop<Draw, Lib>>,
+          &TimeLoop<&TrialLoop<Draw, Sys>>,
+          &TimeLoop<&TrialLoop<Draw>>};
+  std::size_t n = 0;
+  for (const char* c = cat::kRows[I].name; *c != 0 && n < 11; ++c) row.label[n++] = *c;
+  row.label[n++] = ':';
+  while (n < 12) row.label[n++] = ' ';
+  return row;
 }
 
 namespace k = kestral;
@@ -115,34 +169,34 @@ using C = Calibration;
 }  // namespace
 
 const Row Rows[kRowCount] = {
-    MakeRow<DrawMillion, One<k::LN>, One<p::Ln>, C::Base>("LN:         "),
-    MakeRow<DrawMillion, One<k::LOG>, One<r::SysLog>, C::Base>("LOG:        "),
-    MakeRow<DrawHundred, One<k::Two2TheX>, One<r::SysTwo2TheX>, C::Base>("Two2TheX:   "),
-    MakeRow<DrawHundred, One<k::EXP>, One<p::Exp>, C::Base>("EXP:        "),
-    MakeRow<DrawTwenty, One<k::Ten2TheX>, One<r::SysTen2TheX>, C::Base>("Ten2TheX:   "),
-    MakeRow<DrawPower, Two<k::Expo>, Two<r::SysPower>, C::TwiceBase>("Expo:       "),
-    MakeRow<DrawMillionSigned, One<k::TAN>, One<r::SysTan>, C::Base>("TAN:        "),
-    MakeRow<DrawMillionSigned, One<k::SIN>, One<p::Sin>, C::Base>("SIN:        "),
-    MakeRow<DrawMillionSigned, One<k::COS>, One<p::Cos>, C::Base>("COS:        "),
-    MakeRow<DrawMillionSigned, SinCos<k::SINCOS>, SinCos<r::SysSinCos>, C::Base>("SINCOS:     "),
-    MakeRow<DrawHundred, One<k::ARCTAN>, One<p::ArcTan>, C::Base>("ARCTAN:     "),
-    MakeRow<DrawHundredPair, Two<k::ArcTangent>, Two<r::SysArcTangent>, C::TwiceBase>("ArcTangent: "),
-    MakeRow<DrawUnitSigned, One<k::ARCSIN>, One<r::SysArcSin>, C::Base>("ARCSIN:     "),
-    MakeRow<DrawUnitSigned, One<k::ARCCOS>, One<r::SysArcCos>, C::Base>("ARCCOS:     "),
-    MakeRow<DrawHundred, One<k::CEIL>, One<r::SysCeil>, C::Own>("CEIL:       "),
-    MakeRow<DrawHundred, One<k::FLOOR>, One<r::SysFloor>, C::Own>("FLOOR:      "),
-    MakeRow<DrawHundredPair, Two<k::FMOD>, Two<r::SysFmod>, C::Own>("FMOD:       "),
-    MakeRow<DrawHundred, Frexp<k::FREXP>, Frexp<r::SysFrexp>, C::Own>("FREXP:      "),
-    MakeRow<DrawHundredPair, Two<k::HYPOT>, Two<r::SysHypot>, C::Own>("HYPOT:      "),
-    MakeRow<DrawLdexp, Ldexp<k::LDEXP>, Ldexp<r::SysLdexp>, C::Own>("LDEXP:      "),
-    MakeRow<DrawHundred, Modf<k::MODF>, Modf<r::SysModf>, C::Own>("MODF:       "),
-    MakeRow<DrawPoly, Poly<k::POLY>, Poly<r::SysPoly>, C::Own>("POLY:       "),
-    MakeRow<DrawTwenty, One<k::COSH>, One<r::SysCosh>, C::Hyperbolic>("COSH:       "),
-    MakeRow<DrawTwenty, One<k::SINH>, One<r::SysSinh>, C::Hyperbolic>("SINH:       "),
-    MakeRow<DrawTwenty, One<k::TANH>, One<r::SysTanh>, C::Hyperbolic>("TANH:       "),
-    MakeRow<DrawAcosh, One<k::ACOSH>, One<r::SysAcosh>, C::Hyperbolic>("ACOSH:      "),
-    MakeRow<DrawTwenty, One<k::ASINH>, One<r::SysAsinh>, C::Hyperbolic>("ASINH:      "),
-    MakeRow<DrawUnit, One<k::ATANH>, One<r::SysAtanh>, C::Hyperbolic>("ATANH:      "),
+    MakeRow<0, One<k::LN>, One<p::Ln>, C::Base>(),
+    MakeRow<1, One<k::LOG>, One<r::SysLog>, C::Base>(),
+    MakeRow<2, One<k::Two2TheX>, One<r::SysTwo2TheX>, C::Base>(),
+    MakeRow<3, One<k::EXP>, One<p::Exp>, C::Base>(),
+    MakeRow<4, One<k::Ten2TheX>, One<r::SysTen2TheX>, C::Base>(),
+    MakeRow<5, Two<k::Expo>, Two<r::SysPower>, C::TwiceBase>(),
+    MakeRow<6, One<k::TAN>, One<r::SysTan>, C::Base>(),
+    MakeRow<7, One<k::SIN>, One<p::Sin>, C::Base>(),
+    MakeRow<8, One<k::COS>, One<p::Cos>, C::Base>(),
+    MakeRow<9, SinCos<k::SINCOS>, SinCos<r::SysSinCos>, C::Base>(),
+    MakeRow<10, One<k::ARCTAN>, One<p::ArcTan>, C::Base>(),
+    MakeRow<11, Two<k::ArcTangent>, Two<r::SysArcTangent>, C::TwiceBase>(),
+    MakeRow<12, One<k::ARCSIN>, One<r::SysArcSin>, C::Base>(),
+    MakeRow<13, One<k::ARCCOS>, One<r::SysArcCos>, C::Base>(),
+    MakeRow<14, One<k::CEIL>, One<r::SysCeil>, C::Own>(),
+    MakeRow<15, One<k::FLOOR>, One<r::SysFloor>, C::Own>(),
+    MakeRow<16, Two<k::FMOD>, Two<r::SysFmod>, C::Own>(),
+    MakeRow<17, Frexp<k::FREXP>, Frexp<r::SysFrexp>, C::Own>(),
+    MakeRow<18, Two<k::HYPOT>, Two<r::SysHypot>, C::Own>(),
+    MakeRow<19, Ldexp<k::LDEXP>, Ldexp<r::SysLdexp>, C::Own>(),
+    MakeRow<20, Modf<k::MODF>, Modf<r::SysModf>, C::Own>(),
+    MakeRow<21, Poly<k::POLY>, Poly<r::SysPoly>, C::Own>(),
+    MakeRow<22, One<k::COSH>, One<r::SysCosh>, C::Hyperbolic>(),
+    MakeRow<23, One<k::SINH>, One<r::SysSinh>, C::Hyperbolic>(),
+    MakeRow<24, One<k::TANH>, One<r::SysTanh>, C::Hyperbolic>(),
+    MakeRow<25, One<k::ACOSH>, One<r::SysAcosh>, C::Hyperbolic>(),
+    MakeRow<26, One<k::ASINH>, One<r::SysAsinh>, C::Hyperbolic>(),
+    MakeRow<27, One<k::ATANH>, One<r::SysAtanh>, C::Hyperbolic>(),
 };
 
 std::string RowName(std::size_t row) {

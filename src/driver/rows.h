@@ -1,11 +1,13 @@
 // The 28 rows of the benchmark in their order, each with its loops, and the
-// two shared calibration loops. Where the calibrations stand among the rows
+// two shared calibration loops. A row's name and argument rule are the row
+// catalogue's (catalogue/rows.h). Where the calibrations stand among the rows
 // is the run order's (schedule.h).
 #pragma once
 
 #include <cstddef>
 #include <string>
 
+#include "catalogue/rows.h"
 #include "driver/calibration.h"
 #include "timer/timer.h"
 
@@ -20,7 +22,7 @@ struct IntervalReading {
 };
 
 struct Row {
-  const char* label;  // 12 characters, blanks included
+  char label[13];  // 12 characters, blanks included: the catalogue's name, a colon, blanks
   Calibration calibration;
   void (*draw)();                    // the argument rule: one trial's draws
   void (*libraryLoop)();             // the library loop alone, untimed
@@ -31,7 +33,7 @@ struct Row {
   IntervalReading (*timeCalibration)();
 };
 
-inline constexpr std::size_t kRowCount = 28;
+inline constexpr std::size_t kRowCount = catalogue::kRowCount;
 extern const Row Rows[kRowCount];
 
 // Row `row`'s name: its label up to the colon, "LN" for "LN:         ".

@@ -3,6 +3,8 @@
 
 #include <ctime>
 
+#include "catalogue/generator.h"
+
 namespace platform {
 
 std::uint32_t RandSeed = 0;
@@ -26,11 +28,11 @@ std::uint32_t SeedFromTime(TimeOfDay t) {
 
 void Randomize() { RandSeed = SeedFromTime(GetTime()); }
 
-// (seed as signed + 2^31) is seed with its top bit flipped, read unsigned: a
-// 32-bit integer, so the draw k / 2^32 is exact in extended.
+// The generator's step (catalogue/generator.h); the draw k / 2^32 is exact
+// in extended.
 long double Random() {
-  RandSeed = RandSeed * 134775813u + 1u;
-  const std::uint32_t k = RandSeed ^ 0x80000000u;
+  RandSeed = catalogue::NextSeed(RandSeed);
+  const std::uint32_t k = catalogue::DrawNumerator(RandSeed);
   return static_cast<long double>(k) / 4294967296.0L;
 }
 

@@ -1,10 +1,12 @@
 // The function-paths: each of the library's 28 functions on each
-// coprocessor path, over a fixed argument set: the row's own argument rule
-// with a fixed seed, the points its behaviour is specified at, and samples
-// of the regions where the results are hardest to get right.
+// coprocessor path, over a fixed argument set: the points its behaviour is
+// specified at, then the row's own argument rule with a fixed seed and
+// samples of the row's hard regions, both as the row catalogue has them.
 #include <cmath>
 #include <cstring>
 
+#include "catalogue/draw.h"
+#include "catalogue/rows.h"
 #include "kestral/kestral.h"
 #include "probe/tables.h"
 
@@ -12,105 +14,8 @@ namespace probe {
 
 namespace {
 
-constexpr int kPolyDegree = 6;
-
-struct Args {
-  double x = 0;
-  double y = 0;
-  std::int16_t e = 0;
-  std::array<double, kPolyDegree + 1> c{};
-};
-
-// Argument rules of the benchmark's rows: draw times scale plus offset. The
-// rows compute it in extended precision and round it to double; the draw's
-// 32 bits times a scale of at most 21 bits is exact in a double, and so is
-// the sum in 64 bits, so one rounding in double arithmetic gives the same
-// double. The sets are computed without the x87, so that they come out the
-// same under an emulator whose x87 differs.
-double Rule(Lcg& r, double scale, double offset) { return r.Next() * scale + offset; }
-
-enum class Rule1 { kMillion, kHundred, kTen, kAngle, kUnit, kAcosh, kBare, kExpo, kPair, kLdexp, kPoly };
-
-Args Draw(Rule1 rule, Lcg& r) {
-  Args a;
-  switch (rule) {
-    case Rule1::kMillion: a.x = Rule(r, 1000000.0, 0); break;
-    case Rule1::kHundred: a.x = Rule(r, 200.0, -100.0); break;
-    case Rule1::kTen: a.x = Rule(r, 20.0, -10.0); break;
-    case Rule1::kAngle: a.x = Rule(r, 2000000.0, -1000000.0); break;
-    case Rule1::kUnit: a.x = Rule(r, 2.0, -1.0); break;
-    case Rule1::kAcosh: a.x = Rule(r, 19.0, 1.0); break;
-    case Rule1::kBare: a.x = static_cast<double>(r.Next()); break;
-    case Rule1::kExpo:
-      a.x = Rule(r, 10.0, 0);
-      a.y = Rule(r, 20.0, -10.0);
-      break;
-    case Rule1::kPair:
-      a.x = Rule(r, 200.0, -100.0);
-      a.y = Rule(r, 200.0, -100.0);
-      break;
-    case Rule1::kLdexp:
-      a.x = Rule(r, 200.0, -100.0);
-      a.e = static_cast<std::int16_t>(static_cast<std::int32_t>(r.Next() * 200.0 + -100.0));
-      break;
-    case Rule1::kPoly:
-      // The row's 0.2 is the extended one; here a double's, with the draws
-      // in the row's order.
-      for (int k = 0; k <= kPolyDegree; ++k) {
-        const double lo = r.Next() * 0.2;
-        const double hi = r.Next() * static_cast<double>(2 * k);
-        a.c[k] = lo + hi;
-      }
-      a.x = Rule(r, 200.0, -100.0);
-      break;
-  }
-  return a;
-}
-
-double Sign(Lcg& r, double v) { return r.Next() < 0.5 ? -v : v; }
-
-// 2^e for a normal double's exponent, from its bits.
-double Pow2(int e) {
-  const std::uint64_t bits = static_cast<std::uint64_t>(e + 1023) << 52;
-  double v;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
-}
-
-// (1 + R) * 2^e with e drawn from `low` to `low + binades - 1`: log-uniform
-// over whole binades.
-double Binade(Lcg& r, int low, int binades) {
-  const int e = low + static_cast<int>(r.Next() * binades);
-  return (1 + r.Next()) * Pow2(e);
-}
-
-// Hard regions, as the accuracy report samples them.
-enum class Region { kNearHalfPi, kLarge, kNearUnit, kNearOne, kSmall, kNegative, kWideQuotient };
-
-Args Hard(Region region, Lcg& r) {
-  Args a;
-  switch (region) {
-    case Region::kNearHalfPi: {  // the double next to k*pi/2, k up to 2^30, moved by up to 3 ulps
-      const double k =
-          static_cast<double>(static_cast<std::int64_t>(Pow2(static_cast<int>(r.Next() * 30)) * (1 + r.Next())));
-      double x = k * 1.5707963267948966;
-      for (int steps = static_cast<int>(r.Next() * 7) - 3; steps != 0; steps += steps > 0 ? -1 : 1)
-        x = std::nextafter(x, steps > 0 ? INFINITY : -INFINITY);
-      a.x = Sign(r, x);
-      break;
-    }
-    case Region::kLarge: a.x = Sign(r, Binade(r, 20, 42)); break;  // 2^20 to 2^62, inside the 80387's reduction range
-    case Region::kNearUnit: a.x = Sign(r, 1 - Binade(r, -53, 52)); break;
-    case Region::kNearOne: a.x = 1 + Binade(r, -53, 53); break;
-    case Region::kSmall: a.x = Sign(r, Binade(r, -60, 59)); break;
-    case Region::kNegative: a.x = -Binade(r, 0, 40); break;
-    case Region::kWideQuotient:  // x/y from 2^50 to 2^90: FPREM's partial remainder
-      a.y = Sign(r, 1 + r.Next());
-      a.x = Sign(r, Binade(r, 50, 40));
-      break;
-  }
-  return a;
-}
+using catalogue::kPolyDegree;
+using Args = catalogue::Arguments;
 
 constexpr int kRuleDraws = 48;
 constexpr int kHardDraws = 16;
@@ -139,68 +44,55 @@ Args Poly(double x) {
   return a;
 }
 
-struct RowSet {
-  Rule1 rule;
-  std::vector<Region> hard;
-  std::vector<Args> points;
-};
-
 // The points each function's behaviour is specified at (exact values,
-// signed zeros, the ends of the domains), then its row's rule and regions.
-std::vector<RowSet> MakeRowSets() {
-  using R = Rule1;
-  using G = Region;
+// signed zeros, the ends of the domains), in the rows' order.
+std::vector<std::vector<Args>> MakePoints() {
   const std::vector<Args> angles = {
       X(0), X(-0.0), X(0.7853981633974483), X(1.5707963267948966), X(3.141592653589793), X(1e6), X(-1e6), X(1e30)};
-  const std::vector<Region> trig = {G::kNearHalfPi, G::kLarge};
   const std::vector<Args> hyper = {X(0), X(1), X(-1), X(10), X(-10), X(1e-10), X(20)};
   return {
-      {R::kMillion, {}, {X(1), X(2), X(0.5), X(10), X(0), X(-1)}},                      // LN
-      {R::kMillion, {}, {X(1), X(10), X(100), X(0.1), X(0), X(-1)}},                    // LOG
-      {R::kHundred, {}, {X(0), X(1), X(-1), X(10), X(-0.5), X(0.5), X(100), X(-100)}},  // Two2TheX
-      {R::kHundred, {}, {X(0), X(1), X(-1), X(0.5), X(-0.5), X(100), X(-100)}},         // EXP
-      {R::kTen, {}, {X(0), X(1), X(-1), X(2), X(-0.5), X(10), X(-10)}},                 // Ten2TheX
-      {R::kExpo, {}, {XY(0, 0), XY(0, 3), XY(0, -3), XY(2, 3), XY(10, -1), XY(2, 0.5), XY(5, 0), XY(NAN, 2)}},
-      {R::kAngle, trig, angles},                                                  // TAN
-      {R::kAngle, trig, angles},                                                  // SIN
-      {R::kAngle, trig, angles},                                                  // COS
-      {R::kAngle, trig, angles},                                                  // SINCOS
-      {R::kHundred, {}, {X(0), X(-0.0), X(1), X(-1), X(1e10), X(-100), X(100)}},  // ARCTAN
-      {R::kPair, {}, {XY(1, 0), XY(0, 1), XY(-1, 0), XY(0, -1), XY(1, 1), XY(-1, -1), XY(100, -100)}},
-      {R::kUnit, {G::kNearUnit}, {X(0), X(-0.0), X(1), X(-1), X(0.5), X(-0.5), X(2)}},             // ARCSIN
-      {R::kUnit, {G::kNearUnit}, {X(0), X(-0.0), X(1), X(-1), X(0.5), X(-0.5), X(2)}},             // ARCCOS
-      {R::kHundred, {}, {X(0), X(-0.0), X(0.5), X(-0.5), X(2.5), X(-2.5), X(1e300), X(-1e-300)}},  // CEIL
-      {R::kHundred, {}, {X(0), X(-0.0), X(0.5), X(-0.5), X(2.5), X(-2.5), X(1e300), X(-1e-300)}},  // FLOOR
-      {R::kPair, {G::kWideQuotient}, {XY(5, 3), XY(-5, 3), XY(5, -3), XY(0, 1), XY(1e20, 3)}},     // FMOD
-      {R::kHundred, {}, {X(0), X(1), X(-1), X(0.5), X(1e-310), X(1e300)}},                         // FREXP
-      {R::kPair, {}, {XY(3, 4), XY(0, 0), XY(-3, 4), XY(1e300, 1e300), XY(1e-300, 1e-300)}},       // HYPOT
-      {R::kLdexp, {}, {XE(1, 10), XE(1.5, -3), XE(1, 1000), XE(1, -1075), XE(0, 5)}},              // LDEXP
-      {R::kHundred, {}, {X(0), X(-0.0), X(2.5), X(-2.5), X(1e20), X(-1e-5)}},                      // MODF
-      {R::kPoly, {}, {Poly(0), Poly(1), Poly(-1), Poly(2)}},                                       // POLY
-      {R::kTen, {}, hyper},                                                                        // COSH
-      {R::kTen, {G::kSmall}, hyper},                                                               // SINH
-      {R::kTen, {G::kSmall}, hyper},                                                               // TANH
-      {R::kAcosh, {G::kNearOne}, {X(1), X(2), X(20), X(1 + 1e-10), X(0.5)}},                       // ACOSH
-      {R::kTen, {G::kNegative, G::kSmall}, {X(0), X(1), X(-1), X(-1e10), X(1e-10)}},               // ASINH
-      {R::kBare, {G::kNearUnit, G::kSmall}, {X(0), X(0.5), X(-0.5), X(1e-10), X(0.999), X(1)}},    // ATANH
+      {X(1), X(2), X(0.5), X(10), X(0), X(-1)},                                                 // LN
+      {X(1), X(10), X(100), X(0.1), X(0), X(-1)},                                               // LOG
+      {X(0), X(1), X(-1), X(10), X(-0.5), X(0.5), X(100), X(-100)},                             // Two2TheX
+      {X(0), X(1), X(-1), X(0.5), X(-0.5), X(100), X(-100)},                                    // EXP
+      {X(0), X(1), X(-1), X(2), X(-0.5), X(10), X(-10)},                                        // Ten2TheX
+      {XY(0, 0), XY(0, 3), XY(0, -3), XY(2, 3), XY(10, -1), XY(2, 0.5), XY(5, 0), XY(NAN, 2)},  // Expo
+      angles,                                                                                   // TAN
+      angles,                                                                                   // SIN
+      angles,                                                                                   // COS
+      angles,                                                                                   // SINCOS
+      {X(0), X(-0.0), X(1), X(-1), X(1e10), X(-100), X(100)},                                   // ARCTAN
+      {XY(1, 0), XY(0, 1), XY(-1, 0), XY(0, -1), XY(1, 1), XY(-1, -1), XY(100, -100)},          // ArcTangent
+      {X(0), X(-0.0), X(1), X(-1), X(0.5), X(-0.5), X(2)},                                      // ARCSIN
+      {X(0), X(-0.0), X(1), X(-1), X(0.5), X(-0.5), X(2)},                                      // ARCCOS
+      {X(0), X(-0.0), X(0.5), X(-0.5), X(2.5), X(-2.5), X(1e300), X(-1e-300)},                  // CEIL
+      {X(0), X(-0.0), X(0.5), X(-0.5), X(2.5), X(-2.5), X(1e300), X(-1e-300)},                  // FLOOR
+      {XY(5, 3), XY(-5, 3), XY(5, -3), XY(0, 1), XY(1e20, 3)},                                  // FMOD
+      {X(0), X(1), X(-1), X(0.5), X(1e-310), X(1e300)},                                         // FREXP
+      {XY(3, 4), XY(0, 0), XY(-3, 4), XY(1e300, 1e300), XY(1e-300, 1e-300)},                    // HYPOT
+      {XE(1, 10), XE(1.5, -3), XE(1, 1000), XE(1, -1075), XE(0, 5)},                            // LDEXP
+      {X(0), X(-0.0), X(2.5), X(-2.5), X(1e20), X(-1e-5)},                                      // MODF
+      {Poly(0), Poly(1), Poly(-1), Poly(2)},                                                    // POLY
+      hyper,                                                                                    // COSH
+      hyper,                                                                                    // SINH
+      hyper,                                                                                    // TANH
+      {X(1), X(2), X(20), X(1 + 1e-10), X(0.5)},                                                // ACOSH
+      {X(0), X(1), X(-1), X(-1e10), X(1e-10)},                                                  // ASINH
+      {X(0), X(0.5), X(-0.5), X(1e-10), X(0.999), X(1)},                                        // ATANH
   };
 }
-
-const char* const kNames[28] = {"LN",   "LOG",   "Two2TheX", "EXP",    "Ten2TheX",   "Expo",   "TAN",
-                                "SIN",  "COS",   "SINCOS",   "ARCTAN", "ArcTangent", "ARCSIN", "ARCCOS",
-                                "CEIL", "FLOOR", "FMOD",     "FREXP",  "HYPOT",      "LDEXP",  "MODF",
-                                "POLY", "COSH",  "SINH",     "TANH",   "ACOSH",      "ASINH",  "ATANH"};
 
 const std::vector<std::vector<Args>>& ArgumentSets() {
   static const std::vector<std::vector<Args>> sets = [] {
     std::vector<std::vector<Args>> all;
-    const std::vector<RowSet> rows = MakeRowSets();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      std::vector<Args> set = rows[i].points;
+    const std::vector<std::vector<Args>> points = MakePoints();
+    for (std::size_t i = 0; i < catalogue::kRowCount; ++i) {
+      const catalogue::Row& row = catalogue::kRows[i];
+      std::vector<Args> set = points.at(i);
       Lcg r(0x4B530000u + static_cast<std::uint32_t>(i + 1));
-      for (int k = 0; k < kRuleDraws; ++k) set.push_back(Draw(rows[i].rule, r));
-      for (Region g : rows[i].hard)
-        for (int k = 0; k < kHardDraws; ++k) set.push_back(Hard(g, r));
+      for (int k = 0; k < kRuleDraws; ++k) set.push_back(catalogue::DrawRule(*row.rule, r));
+      for (std::size_t g = 0; g < row.HardCount(); ++g)
+        for (int k = 0; k < kHardDraws; ++k) set.push_back(catalogue::DrawRegion(*row.hard[g], r));
       all.push_back(set);
     }
     return all;
@@ -284,8 +176,9 @@ const std::vector<FunctionPath>& FunctionPaths() {
     std::vector<FunctionPath> all;
     for (int row = 1; row <= 28; ++row) {
       for (const std::int16_t type : {std::int16_t{3}, std::int16_t{2}}) {
-        all.push_back({std::string(kNames[row - 1]) + (type == 3 ? "/80387" : "/80287"), row, type,
-                       PathArgumentCount(row), PathDigest});
+        all.push_back(
+            {std::string(catalogue::kRows[static_cast<std::size_t>(row - 1)].name) + (type == 3 ? "/80387" : "/80287"),
+             row, type, PathArgumentCount(row), PathDigest});
       }
     }
     return all;
@@ -309,7 +202,8 @@ std::uint64_t SetsFingerprint() {
     }
     for (const Behaviour& b : Behaviours()) h = Fnv1a(b.name.data(), b.name.size(), h);
     for (std::size_t row = 0; row < ArgumentSets().size(); ++row) {
-      h = Fnv1a(kNames[row], std::strlen(kNames[row]), h);
+      const char* name = catalogue::kRows[row].name;
+      h = Fnv1a(name, std::strlen(name), h);
       for (const Args& a : ArgumentSets()[row]) {
         h = Fnv1a(&a.x, sizeof a.x, h);
         h = Fnv1a(&a.y, sizeof a.y, h);

@@ -6,7 +6,7 @@
 #include <regex>
 #include <sstream>
 
-#include "kestral/kestral.h"
+#include "kestral/path_scope.h"
 #include "probe/guard.h"
 
 #ifndef PROBE_COMPILER
@@ -99,18 +99,6 @@ void RunPath(void* context) {
   run->line->outcomes.push_back(Hex64(run->path->digest(run->path->row)));
 }
 
-// The path is one global of the library: set for the line, put back after.
-class PathScope {
- public:
-  explicit PathScope(std::int16_t type) : saved_(kestral::CoprocessorType) { kestral::CoprocessorType = type; }
-  ~PathScope() { kestral::CoprocessorType = saved_; }
-  PathScope(const PathScope&) = delete;
-  PathScope& operator=(const PathScope&) = delete;
-
- private:
-  std::int16_t saved_;
-};
-
 }  // namespace
 
 std::vector<LineOutcome> RunProbe(bool paths) {
@@ -132,7 +120,7 @@ std::vector<LineOutcome> RunProbe(bool paths) {
     for (const FunctionPath& p : FunctionPaths()) {
       LineOutcome line{LineKind::kPath, p.name, {}, 0, 0};
       PathRun run{&p, &line};
-      PathScope scope(p.coprocessor);
+      const kestral::PathScope scope(p.coprocessor);  // one global of the library: set for the line
       line.signal = RunGuarded(RunPath, &run);
       lines.push_back(line);
     }

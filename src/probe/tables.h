@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/generator.h"
 #include "probe/x87.h"
 
 namespace probe {
@@ -61,20 +62,9 @@ std::size_t PathArgumentCount(int row);
 std::uint64_t SetsFingerprint();
 
 // The runtime's generator in double arithmetic, a stream of its own per
-// table and argument set: seed := seed * 134775813 + 1 (mod 2^32), a draw
-// (seed as signed + 2^31) / 2^32, exact in a double. Computed without the
-// x87, so that the operands are the same under an emulator whose x87 differs.
-class Lcg {
- public:
-  explicit Lcg(std::uint32_t seed) : seed_(seed) {}
-  double Next() {
-    seed_ = seed_ * 134775813u + 1u;
-    return (static_cast<double>(static_cast<std::int32_t>(seed_)) + 2147483648.0) / 4294967296.0;
-  }
-
- private:
-  std::uint32_t seed_;
-};
+// table and argument set: computed without the x87, so that the operands
+// are the same under an emulator whose x87 differs.
+using Lcg = catalogue::Generator;
 
 // FNV-1a, 64 bits.
 std::uint64_t Fnv1a(const void* data, std::size_t size, std::uint64_t h = 0xcbf29ce484222325ull);

@@ -8,6 +8,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_accuracy_map  # noqa: E402
 import check_build_dirs  # noqa: E402
+import check_help_pages  # noqa: E402
 import check_links  # noqa: E402
 import check_options  # noqa: E402
 
@@ -69,6 +70,17 @@ class OptionsTest(unittest.TestCase):
         for sources, expected in cases:
             with self.subTest(sources=sources):
                 self.assertEqual(check_options.missing(sources), expected)
+
+
+class HelpPagesTest(unittest.TestCase):
+    def test_underscored_flags_are_whole_names(self):
+        page = ".SH OPTIONS\n.TP\n.BI \\-\\-benchmark_filter \" regex\"\nText.\n.SH EXIT STATUS\n"
+        self.assertEqual(check_help_pages.page_options(page), {"--benchmark_filter"})
+
+    def test_another_programs_options_are_not_its_own(self):
+        text = ("usage: velkorin-chart [-o OUT.svg] REPORT\n  a result file of velkorin --json=FILE\n"
+                "  a document of velkorin-compare --format=json --alpha 0.1\n  --changes=FILE  draw it\n")
+        self.assertEqual(check_help_pages.help_options(text, "velkorin-chart"), {"-o", "--changes"})
 
 
 class LinksTest(unittest.TestCase):

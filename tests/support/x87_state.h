@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "kestral/kestral.h"
+#include "kestral/path_scope.h"
 
 namespace x87 {
 
@@ -35,15 +36,6 @@ std::uint16_t StatusAfterCallWithFreeRegisters(int free, void (*call)());
 inline bool SameExtended(long double a, long double b) { return __builtin_memcmp(&a, &b, 10) == 0; }
 
 // Sets CoprocessorType for the lifetime of the object.
-class PathScope {
- public:
-  explicit PathScope(std::int16_t type) : saved_(kestral::CoprocessorType) { kestral::CoprocessorType = type; }
-  ~PathScope() { kestral::CoprocessorType = saved_; }
-  PathScope(const PathScope&) = delete;
-  PathScope& operator=(const PathScope&) = delete;
-
- private:
-  std::int16_t saved_;
-};
+using kestral::PathScope;
 
 }  // namespace x87

@@ -17,8 +17,6 @@ namespace accuracy {
 
 namespace {
 
-constexpr const char* kProgram = "kestral-accuracy";
-
 const char kHelp[] =
     "usage: kestral-accuracy [options]\n"
     "Largest and mean errors in ulps of the KESTRAL library, the reference functions\n"

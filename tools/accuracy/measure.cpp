@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "kestral/kestral.h"
+#include "kestral/path_scope.h"
 
 namespace accuracy {
 
@@ -270,7 +271,7 @@ std::vector<Result> Measure(const Options& opt, Progress& progress) {
   // the workers busy while the next batch's 80387 pass waits for the last
   // 80287 calls of this one.
   const std::size_t batch = static_cast<std::size_t>(2 * workers);
-  const std::int16_t saved = kestral::CoprocessorType;
+  kestral::PathScope path_scope;
   {
     Pool pool(workers);
     PassCounter pass;
@@ -292,7 +293,7 @@ std::vector<Result> Measure(const Options& opt, Progress& progress) {
         }
         const Task* task = &t;
         pass.Wait();  // the previous batch's 80287 calls
-        kestral::CoprocessorType = 3;
+        path_scope.Set(3);
         pass.Start(chunks.size());
         for (Chunk* raw : chunks)
           pool.Submit([task, raw, &pass] {
@@ -300,7 +301,7 @@ std::vector<Result> Measure(const Options& opt, Progress& progress) {
             pass.Done();
           });
         pass.Wait();
-        kestral::CoprocessorType = 2;
+        path_scope.Set(2);
         pass.Start(chunks.size());
         for (Chunk* raw : chunks)
           pool.Submit([task, raw, &pass, &opt, &progress] {
@@ -317,7 +318,7 @@ std::vector<Result> Measure(const Options& opt, Progress& progress) {
       }
     }
     pass.Wait();
-    kestral::CoprocessorType = saved;
+    path_scope.Restore();
     pool.Wait();
   }
 

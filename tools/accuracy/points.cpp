@@ -7,6 +7,7 @@
 
 #include "accuracy/report.h"
 #include "kestral/kestral.h"
+#include "kestral/path_scope.h"
 #include "oracle/oracle.h"
 
 namespace accuracy {
@@ -203,7 +204,7 @@ std::string Shown(long double v) {
 
 std::vector<PointResult> EvaluatePoints() {
   std::vector<PointResult> out;
-  const std::int16_t saved = k::CoprocessorType;
+  kestral::PathScope path_scope;
   for (const Point& p : Points()) {
     PointResult r;
     r.call = p.call;
@@ -211,7 +212,7 @@ std::vector<PointResult> EvaluatePoints() {
     r.has_extended = p.extended;
     const Exact exact = p.exact();
     for (int path = 0; path < 2; ++path) {
-      k::CoprocessorType = path == 0 ? 3 : 2;
+      path_scope.Set(path == 0 ? 3 : 2);
       const long double v = p.run();
       r.value[path] = Shown(v);
       r.ulp[path] = oracle::UlpErrorDouble(static_cast<double>(v), exact);
@@ -219,7 +220,6 @@ std::vector<PointResult> EvaluatePoints() {
     }
     out.push_back(r);
   }
-  k::CoprocessorType = saved;
   return out;
 }
 

@@ -1,5 +1,7 @@
 #include "accuracy/reduction.h"
 
+#include "accuracy/wide_int.h"
+
 #include <cstdint>
 // mpfr.h declares its intmax_t functions only after <stdint.h>.
 #include <mpfr.h>
@@ -10,26 +12,20 @@
 #include <set>
 #include <stdexcept>
 
-#include "platform/uint128.h"
-
 namespace accuracy {
 
 namespace {
-
-// 64-bit integers throughout: significands and denominators stay below
-// 2^63, and a 32-bit x86 has no 128-bit integer type.
-using platform::Uint128;
 
 // Fractional bits kept of alpha mod 2: m * alpha for m < 2^63 is then good
 // to 2^-330, far below any distance a binade's nearest number can have
 // (about 2^-2p).
 constexpr mpfr_prec_t kFractionBits = 400;
 
-void SetInteger(mpfr_ptr r, std::int64_t v) {
+void SetInteger(mpfr_ptr r, i128 v) {
   const bool negative = v < 0;
-  const std::uint64_t u = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  u128 u = negative ? -static_cast<u128>(v) : static_cast<u128>(v);
   mpfr_set_ui(r, 0, MPFR_RNDN);
-  for (int shift = 32; shift >= 0; shift -= 32) {
+  for (int shift = 96; shift >= 0; shift -= 32) {
     mpfr_mul_2ui(r, r, 32, MPFR_RNDN);
     mpfr_add_ui(r, r, static_cast<unsigned long>((u >> shift) & 0xFFFFFFFFu), MPFR_RNDN);
   }
@@ -58,7 +54,7 @@ class Alpha {
   mpfr_srcptr gamma() const { return gamma_; }
 
   NearMultiple Of(std::uint64_t m) {
-    SetInteger(t_, static_cast<std::int64_t>(m));
+    SetInteger(t_, static_cast<i128>(m));
     mpfr_mul(t_, t_, gamma_, MPFR_RNDN);
     mpfr_div_2ui(t_, t_, 1, MPFR_RNDN);
     mpfr_frac(t_, t_, MPFR_RNDN);
@@ -73,7 +69,7 @@ class Alpha {
   }
 
   // (m * alpha - k), for the lattice's basis vectors.
-  long double Offset(std::int64_t m, std::int64_t k) {
+  long double Offset(i128 m, i128 k) {
     SetInteger(t_, m);
     mpfr_mul(t_, t_, gamma_, MPFR_RNDN);
     SetInteger(u_, k);
@@ -114,14 +110,14 @@ void WalkDigits(const MultipleQuery& q, const std::function<long double(const Ne
   // theta_i = q_i * a - p_i, which alternate in sign and shrink. Kept up to
   // the last q_J <= hi, with a_(J+1) (capped) bounding its digit.
   std::vector<std::uint64_t> part{0};  // part[i] = a_i; a_0 = 0
-  std::vector<std::uint64_t> den{1};   // den[i] = q_i
-  std::vector<std::uint64_t> num{0};   // num[i] = p_i <= q_i
+  std::vector<u128> den{1};            // den[i] = q_i
+  std::vector<u128> num{0};            // num[i] = p_i
   std::vector<long double> theta;
   mpfr_t a, t, w;
   mpfr_inits2(kFractionBits + 130, a, t, w, static_cast<mpfr_ptr>(nullptr));
   mpfr_frac(a, alpha.gamma(), MPFR_RNDN);
   mpfr_set(t, a, MPFR_RNDN);
-  std::uint64_t q_prev = 0, p_prev = 1;  // q_-1, p_-1
+  u128 q_prev = 0, p_prev = 1;  // q_-1, p_-1
   constexpr std::uint64_t kCap = 1ull << 63;
   while (true) {
     if (mpfr_zero_p(t)) break;  // a rational: no further denominators
@@ -130,9 +126,9 @@ void WalkDigits(const MultipleQuery& q, const std::function<long double(const Ne
     mpfr_sub(t, t, w, MPFR_RNDN);
     const std::uint64_t ai = mpfr_cmp_d(w, 0x1p62) >= 0 ? kCap : mpfr_get_uj(w, MPFR_RNDN);
     part.push_back(ai);
-    if (ai > (hi - q_prev) / den.back()) break;  // q_(n+1) = a q_n + q_(n-1) > hi
-    const std::uint64_t qn = ai * den.back() + q_prev;
-    const std::uint64_t pn = ai * num.back() + p_prev;
+    const u128 qn = static_cast<u128>(ai) * den.back() + q_prev;
+    const u128 pn = static_cast<u128>(ai) * num.back() + p_prev;
+    if (qn > hi) break;
     q_prev = den.back();
     p_prev = num.back();
     den.push_back(qn);
@@ -140,9 +136,9 @@ void WalkDigits(const MultipleQuery& q, const std::function<long double(const Ne
   }
   const int top = static_cast<int>(den.size()) - 1;  // J
   for (int i = 0; i <= top; ++i) {
-    SetInteger(w, static_cast<std::int64_t>(den[i]));
+    SetInteger(w, static_cast<i128>(den[i]));
     mpfr_mul(w, w, a, MPFR_RNDN);
-    SetInteger(t, static_cast<std::int64_t>(num[i]));
+    SetInteger(t, static_cast<i128>(num[i]));
     mpfr_sub(w, w, t, MPFR_RNDN);
     theta.push_back(mpfr_get_ld(w, MPFR_RNDN));
   }
@@ -178,8 +174,7 @@ void WalkDigits(const MultipleQuery& q, const std::function<long double(const Ne
   // b_l q_l. The slack covers the long double sums; the candidates are
   // confirmed with MPFR.
   long double limit = q.bound;
-  std::function<void(int, long double, std::uint64_t, bool)> walk = [&](int level, long double s, std::uint64_t n,
-                                                                        bool nonzero) {
+  std::function<void(int, long double, u128, bool)> walk = [&](int level, long double s, u128 n, bool nonzero) {
     if (level > top) {
       if (n >= lo && n <= hi) limit = leaf(alpha.Of(static_cast<std::uint64_t>(n)));
       return;
@@ -194,18 +189,18 @@ void WalkDigits(const MultipleQuery& q, const std::function<long double(const Ne
       return false;
     };
     // m <= hi, and at the top level m >= lo.
-    std::uint64_t b_lo = 0, b_hi = bmax;
+    u128 b_lo = 0, b_hi = bmax;
     if (n > hi) return;
-    b_hi = std::min<std::uint64_t>(b_hi, (hi - n) / den[level]);
+    b_hi = std::min<u128>(b_hi, (hi - n) / den[level]);
     if (level == top && n < lo) b_lo = (lo - n + den[level] - 1) / den[level];
     if (b_lo > b_hi) return;
-    std::set<std::uint64_t> seen;
-    auto visit = [&](std::uint64_t b) {
+    std::set<u128> seen;
+    auto visit = [&](u128 b) {
       if (!seen.insert(b).second) return;
       walk(level + 1, s + static_cast<long double>(b) * th, n + b * den[level], b != 0);
     };
     if (b_lo == 0 && near(s, 0)) visit(0);
-    const std::uint64_t from = std::max<std::uint64_t>(b_lo, 1);
+    const u128 from = std::max<u128>(b_lo, 1);
     if (from > b_hi || th == 0) return;
     // Every b >= 1 whose sum can still reach the limit lies in a window
     // around (z - s) / theta for some z; each window is walked from its
@@ -214,9 +209,9 @@ void WalkDigits(const MultipleQuery& q, const std::function<long double(const Ne
       const long double centre = (z - s - (high_lo[level + 1][1] + high_hi[level + 1][1]) / 2) / th;
       const long double clamped = std::min(std::max(centre, static_cast<long double>(from)),
                                            static_cast<long double>(b_hi));
-      const std::uint64_t start = static_cast<std::uint64_t>(roundl(clamped));
-      for (std::uint64_t b = start; b <= b_hi && near(s + static_cast<long double>(b) * th, 1); ++b) visit(b);
-      for (std::uint64_t b = start; b-- > from && near(s + static_cast<long double>(b) * th, 1);) visit(b);
+      const u128 start = static_cast<u128>(roundl(clamped));
+      for (u128 b = start; b <= b_hi && near(s + static_cast<long double>(b) * th, 1); ++b) visit(b);
+      for (u128 b = start; b-- > from && near(s + static_cast<long double>(b) * th, 1);) visit(b);
     }
   };
   walk(0, 0, 0, false);
@@ -243,10 +238,10 @@ std::vector<NearMultiple> NearMultiplesByLattice(const MultipleQuery& q) {
   // A lattice vector (m, k) and its image (m / 2^(p-1), (m alpha - k) / bound):
   // the box of the binade and the bound is [1, 2) x (-1, 1).
   struct Vec {
-    std::int64_t m, k;
+    i128 m, k;
     long double x, y;
   };
-  auto make = [&](std::int64_t m, std::int64_t k) {
+  auto make = [&](i128 m, i128 k) {
     return Vec{m, k, static_cast<long double>(m) / n_scale, alpha.Offset(m, k) / q.bound};
   };
   auto dot = [](const Vec& a, const Vec& b) { return a.x * b.x + a.y * b.y; };
@@ -256,14 +251,8 @@ std::vector<NearMultiple> NearMultiplesByLattice(const MultipleQuery& q) {
     if (dot(u, u) > dot(v, v)) std::swap(u, v);
     const long double mu = roundl(dot(u, v) / dot(u, u));
     if (mu == 0) break;
-    // v - mu u; mu is at most a partial quotient and the vectors stay
-    // within the binade's size, far from 2^63.
-    const std::int64_t c = static_cast<std::int64_t>(mu);
-    std::int64_t cm = 0, ck = 0, nm = 0, nk = 0;
-    if (__builtin_mul_overflow(c, u.m, &cm) || __builtin_mul_overflow(c, u.k, &ck) ||
-        __builtin_sub_overflow(v.m, cm, &nm) || __builtin_sub_overflow(v.k, ck, &nk))
-      break;
-    v = make(nm, nk);
+    const i128 c = static_cast<i128>(mu);
+    v = make(v.m - c * u.m, v.k - c * u.k);
   }
   // Points c1 u + c2 v in the box: the corners bound c1; each c1 bounds c2.
   const long double det = u.x * v.y - u.y * v.x;
@@ -275,8 +264,7 @@ std::vector<NearMultiple> NearMultiplesByLattice(const MultipleQuery& q) {
       c1_hi = std::max(c1_hi, c1);
     }
   std::vector<NearMultiple> out;
-  for (std::int64_t c1 = static_cast<std::int64_t>(floorl(c1_lo)) - 1;
-       c1 <= static_cast<std::int64_t>(ceill(c1_hi)) + 1; ++c1) {
+  for (i128 c1 = static_cast<i128>(floorl(c1_lo)) - 1; c1 <= static_cast<i128>(ceill(c1_hi)) + 1; ++c1) {
     const long double cx = static_cast<long double>(c1) * u.x, cy = static_cast<long double>(c1) * u.y;
     long double from = -1e30L, to = 1e30L;
     auto within = [&](long double base, long double step, long double a, long double b) {
@@ -292,13 +280,9 @@ std::vector<NearMultiple> NearMultiplesByLattice(const MultipleQuery& q) {
     within(cx, v.x, 1.0L, 2.0L);
     within(cy, v.y, -1.0L, 1.0L);
     if (from > to) continue;
-    for (std::int64_t c2 = static_cast<std::int64_t>(floorl(from)) - 1; c2 <= static_cast<std::int64_t>(ceill(to)) + 1;
-         ++c2) {
-      std::int64_t a = 0, b = 0, m = 0;
-      if (__builtin_mul_overflow(c1, u.m, &a) || __builtin_mul_overflow(c2, v.m, &b) ||
-          __builtin_add_overflow(a, b, &m))
-        continue;
-      if (m < static_cast<std::int64_t>(lo) || m > static_cast<std::int64_t>(hi)) continue;
+    for (i128 c2 = static_cast<i128>(floorl(from)) - 1; c2 <= static_cast<i128>(ceill(to)) + 1; ++c2) {
+      const i128 m = c1 * u.m + c2 * v.m;
+      if (m < static_cast<i128>(lo) || m > static_cast<i128>(hi)) continue;
       out.push_back(alpha.Of(static_cast<std::uint64_t>(m)));
     }
   }
@@ -324,15 +308,14 @@ std::vector<NearMultiple> NearMultiplesByScan(const MultipleQuery& q) {
   mpfr_mul_2ui(t, t, 64, MPFR_RNDN);
   const std::uint64_t g_lo = mpfr_get_uj(t, MPFR_RNDN);
   mpfr_clear(t);
-  const Uint128 one = Uint128{1} << 126, two = Uint128{1} << 127;
+  const u128 g = (static_cast<u128>(g_hi) << 64) | g_lo, one = static_cast<u128>(1) << 126,
+             mask = (static_cast<u128>(1) << 127) - 1;
   // A little above the bound: the MPFR distance decides.
-  const Uint128 limit = Uint128{static_cast<std::uint64_t>(ldexpl(q.bound * (1 + 0x1p-20L), 63))} << 63;
+  const u128 limit = static_cast<u128>(static_cast<std::uint64_t>(ldexpl(q.bound * (1 + 0x1p-20L), 63))) << 63;
   std::vector<NearMultiple> out;
   for (std::uint64_t m = 1ull << (q.p - 1); m < (1ull << q.p); ++m) {
-    // m * g mod 2^127: the low half's full product, the high half's low bits.
-    Uint128 r = platform::Multiply(m, g_lo);
-    r.high = (r.high + m * g_hi) & 0x7FFFFFFFFFFFFFFFull;
-    const Uint128 d = std::min({r, r > one ? r - one : one - r, two - r});
+    const u128 r = (static_cast<u128>(m) * g) & mask;
+    const u128 d = std::min({r, r > one ? r - one : one - r, (mask + 1) - r});
     if (d < limit) out.push_back(alpha.Of(m));
   }
   SortAndKeep(out, q);

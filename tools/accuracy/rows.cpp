@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "kestral/kestral.h"
 #include "platform/elementary.h"
@@ -15,10 +16,6 @@ namespace accuracy {
 namespace {
 
 using Exacts = std::array<oracle::Exact, 2>;
-
-// Argument rules of the benchmark's rows: the draw times the scale plus the
-// offset, in extended precision, rounded to double when stored.
-double Scale(Lcg& r, long double scale, long double offset) { return static_cast<double>(r.Next() * scale + offset); }
 
 // SINCOS hands back doubles only. The extended values it rounds to them are
 // known, though: on the 80387 path it is one FSINCOS of x under the
@@ -48,100 +45,41 @@ void SinCosOutputs(double x, Outputs& o) {
   o.v[1] = same(ec, c) ? ec : c;
 }
 
-void RuleMillion(Lcg& r, Args& a) { a.x = Scale(r, 1000000.0L, 0); }
-void RuleHundred(Lcg& r, Args& a) { a.x = Scale(r, 200.0L, -100.0L); }
-void RuleTen(Lcg& r, Args& a) { a.x = Scale(r, 20.0L, -10.0L); }
-void RuleAngle(Lcg& r, Args& a) { a.x = Scale(r, 2000000.0L, -1000000.0L); }
-void RuleUnit(Lcg& r, Args& a) { a.x = Scale(r, 2.0L, -1.0L); }
-void RuleAcosh(Lcg& r, Args& a) { a.x = Scale(r, 19.0L, 1.0L); }
-void RuleBare(Lcg& r, Args& a) { a.x = static_cast<double>(r.Next()); }
-void RuleExpo(Lcg& r, Args& a) {
-  a.x = Scale(r, 10.0L, 0);
-  a.y = Scale(r, 20.0L, -10.0L);
+// A row's argument rule, the catalogue's, in extended arithmetic.
+template <const catalogue::Rule* Rule>
+void RuleDraw(Lcg& r, Args& a) {
+  a = catalogue::DrawRuleExtended(*Rule, r);
 }
-void RuleHundredPair(Lcg& r, Args& a) {
-  a.x = Scale(r, 200.0L, -100.0L);
-  a.y = Scale(r, 200.0L, -100.0L);
+
+// A hard region, the catalogue's, drawn in its double arithmetic: the
+// probe's argument sets sample the same distributions.
+template <const catalogue::Region* G>
+void RegionDraw(Lcg& r, Args& a) {
+  a = catalogue::DrawRegion(*G, r);
 }
-// Row 20: the exponent is trunc(R * 200 - 100), its low 16 bits.
-void RuleLdexp(Lcg& r, Args& a) {
-  a.x = Scale(r, 200.0L, -100.0L);
-  a.e = static_cast<std::int16_t>(static_cast<std::int32_t>(r.Next() * 200.0L + -100.0L));
-}
-// Row 22: two draws per coefficient, Coef[k] = R * 0.2 + R * 2k, then x.
-void RulePoly(Lcg& r, Args& a) {
-  for (int k = 0; k <= kPolyDegree; ++k) {
-    long double lo = r.Next() * 0.2L;
-    long double hi = r.Next() * static_cast<long double>(2 * k);
-    a.c[k] = static_cast<double>(lo + hi);
+
+// Row I's arguments as its call shape takes them.
+template <std::size_t I>
+constexpr ArgKind KindOf() {
+  switch (catalogue::kRows[I].shape) {
+    case catalogue::Shape::kXY: return ArgKind::kXY;
+    case catalogue::Shape::kLdexp: return ArgKind::kXE;
+    case catalogue::Shape::kPoly: return ArgKind::kPoly;
+    default: return ArgKind::kX;  // one x, whatever the results
   }
-  a.x = Scale(r, 200.0L, -100.0L);
 }
 
-// Hard regions.
-
-double RandomSign(Lcg& r, double v) { return r.Next() < 0.5L ? -v : v; }
-
-// The double nearest k*pi/2, for k up to 2^30, moved by up to three ulps
-// either way. The x87's pi has a 64-bit significand (66 bits counting the
-// zeros it happens to end in), so the reduction's error grows with k and
-// the relative error of a result near a zero of the function grows without
-// bound.
-void NearHalfPiMultiple(Lcg& r, Args& a) {
-  double k = std::floor(std::exp2(static_cast<double>(r.Next() * 30.0L)));
-  mpfr_t v;
-  mpfr_init2(v, oracle::kPrecision);
-  mpfr_const_pi(v, MPFR_RNDN);
-  mpfr_mul_d(v, v, k, MPFR_RNDN);
-  mpfr_div_2ui(v, v, 1, MPFR_RNDN);
-  double x = mpfr_get_d(v, MPFR_RNDN);
-  mpfr_clear(v);
-  int steps = static_cast<int>(r.Next() * 7.0L) - 3;
-  for (; steps > 0; --steps) x = std::nextafter(x, INFINITY);
-  for (; steps < 0; ++steps) x = std::nextafter(x, -INFINITY);
-  a.x = RandomSign(r, x);
+// Row I's regions: its argument rule ("row"), then its hard regions.
+template <std::size_t I>
+std::vector<Region> RegionsOf() {
+  constexpr const catalogue::Row& row = catalogue::kRows[I];
+  std::vector<Region> regions{{"row", RuleDraw<row.rule>}};
+  [&]<std::size_t... G>(std::index_sequence<G...>) {
+    (regions.push_back(Region{row.hard[G]->name, RegionDraw<row.hard[G]>}), ...);
+  }
+  (std::make_index_sequence<row.HardCount()>{});
+  return regions;
 }
-
-// |x| from 2^20 to 2^62, log-uniform: beyond the benchmark's range but
-// inside the 80387's reduction domain (|x| < 2^63).
-void LargeAngle(Lcg& r, Args& a) {
-  long double e = 20.0L + r.Next() * 42.0L;
-  long double m = 1.0L + r.Next();
-  a.x = RandomSign(r, static_cast<double>(std::ldexp(m, static_cast<int>(e))));
-}
-
-// 1 - 2^-k for k from 1 to 53, either sign: 1 - x^2 and 1 + x cancel.
-void NearUnit(Lcg& r, Args& a) {
-  long double d = std::exp2(-(1.0L + r.Next() * 52.0L));
-  a.x = RandomSign(r, static_cast<double>(1.0L - d));
-}
-
-// 1 + 2^-k for k from 0 to 52: x^2 - 1 cancels.
-void NearOneAbove(Lcg& r, Args& a) { a.x = static_cast<double>(1.0L + std::exp2(-(r.Next() * 52.0L))); }
-
-// |x| from 2^-60 to 2^-1, log-uniform, either sign.
-void Small(Lcg& r, Args& a) { a.x = RandomSign(r, static_cast<double>(std::exp2(-(1.0L + r.Next() * 59.0L)))); }
-
-// x from -1 to -2^40, log-uniform: x + sqrt(x^2 + 1) cancels, and is
-// exactly 0 once x^2 + 1 rounds to x^2.
-void NegativeWide(Lcg& r, Args& a) { a.x = -static_cast<double>(std::exp2(r.Next() * 40.0L)); }
-
-// FMOD with x/y from 2^50 to 2^90: from 2^64 on, the exponents differ by 64
-// or more and the single FPREM leaves a partial remainder.
-void WideQuotient(Lcg& r, Args& a) {
-  a.y = RandomSign(r, static_cast<double>(1.0L + r.Next()));
-  long double e = 50.0L + r.Next() * 40.0L;
-  a.x = RandomSign(r, static_cast<double>(std::ldexp(1.0L + r.Next(), static_cast<int>(e))));
-}
-
-// Region names appear in a Markdown table: no vertical bars.
-const Region kNearHalfPi{"near k*pi/2", NearHalfPiMultiple};
-const Region kLargeAngle{"large: 2^20..2^62", LargeAngle};
-const Region kNearUnit{"near +-1", NearUnit};
-const Region kNearOne{"near 1", NearOneAbove};
-const Region kSmall{"small: 2^-60..2^-1", Small};
-const Region kNegative{"negative: -1..-2^40", NegativeWide};
-const Region kWideQuotient{"x/y 2^50..2^90", WideQuotient};
 
 // Exact values.
 
@@ -210,77 +148,70 @@ std::vector<Row> MakeRows() {
   namespace k = kestral;
   namespace r = reference;
   namespace p = platform;
-  using A = ArgKind;
   const std::array<const char*, 2> one{"", ""};
   const std::array<bool, 2> ext{true, false};
-  const Region row_million{"row", RuleMillion}, row_hundred{"row", RuleHundred}, row_ten{"row", RuleTen},
-      row_angle{"row", RuleAngle}, row_unit{"row", RuleUnit}, row_acosh{"row", RuleAcosh}, row_bare{"row", RuleBare},
-      row_expo{"row", RuleExpo}, row_pair{"row", RuleHundredPair}, row_ldexp{"row", RuleLdexp},
-      row_poly{"row", RulePoly};
-  const std::vector<Region> trig{row_angle, kNearHalfPi, kLargeAngle};
-
   // clang-format off
   return {
-      {1, "LN", A::kX, 1, one, ext, Exact1<oracle::Ln>, nullptr, {row_million},
+      {1, catalogue::kRows[0].name, KindOf<0>(), 1, one, ext, Exact1<oracle::Ln>, nullptr, RegionsOf<0>(),
        {ACC_LIB("LN", o.v[0] = k::LN(a.x)), ACC_RT("ln", o.v[0] = p::Ln(a.x))}},
-      {2, "LOG", A::kX, 1, one, ext, Exact1<oracle::Log10>, nullptr, {row_million},
+      {2, catalogue::kRows[1].name, KindOf<1>(), 1, one, ext, Exact1<oracle::Log10>, nullptr, RegionsOf<1>(),
        {ACC_LIB("LOG", o.v[0] = k::LOG(a.x)), ACC_REF("SysLog", o.v[0] = r::SysLog(a.x))}},
-      {3, "Two2TheX", A::kX, 1, one, ext, Exact1<oracle::Exp2>, nullptr, {row_hundred},
+      {3, catalogue::kRows[2].name, KindOf<2>(), 1, one, ext, Exact1<oracle::Exp2>, nullptr, RegionsOf<2>(),
        {ACC_LIB("Two2TheX", o.v[0] = k::Two2TheX(a.x)), ACC_REF("SysTwo2TheX", o.v[0] = r::SysTwo2TheX(a.x))}},
-      {4, "EXP", A::kX, 1, one, ext, Exact1<oracle::Exp>, nullptr, {row_hundred},
+      {4, catalogue::kRows[3].name, KindOf<3>(), 1, one, ext, Exact1<oracle::Exp>, nullptr, RegionsOf<3>(),
        {ACC_LIB("EXP", o.v[0] = k::EXP(a.x)), ACC_RT("exp", o.v[0] = p::Exp(a.x))}},
-      {5, "Ten2TheX", A::kX, 1, one, ext, Exact1<oracle::Exp10>, nullptr, {row_ten},
+      {5, catalogue::kRows[4].name, KindOf<4>(), 1, one, ext, Exact1<oracle::Exp10>, nullptr, RegionsOf<4>(),
        {ACC_LIB("Ten2TheX", o.v[0] = k::Ten2TheX(a.x)), ACC_REF("SysTen2TheX", o.v[0] = r::SysTen2TheX(a.x))}},
-      {6, "Expo", A::kXY, 1, one, ext, ExactPow, nullptr, {row_expo},
+      {6, catalogue::kRows[5].name, KindOf<5>(), 1, one, ext, ExactPow, nullptr, RegionsOf<5>(),
        {ACC_LIB("Expo", o.v[0] = k::Expo(a.x, a.y)), ACC_REF("SysPower", o.v[0] = r::SysPower(a.x, a.y))}},
-      {7, "TAN", A::kX, 1, one, ext, Exact1<oracle::Tan>, nullptr, trig,
+      {7, catalogue::kRows[6].name, KindOf<6>(), 1, one, ext, Exact1<oracle::Tan>, nullptr, RegionsOf<6>(),
        {ACC_LIB("TAN", o.v[0] = k::TAN(a.x)), ACC_REF("SysTan", o.v[0] = r::SysTan(a.x))}},
-      {8, "SIN", A::kX, 1, one, ext, Exact1<oracle::Sin>, nullptr, trig,
+      {8, catalogue::kRows[7].name, KindOf<7>(), 1, one, ext, Exact1<oracle::Sin>, nullptr, RegionsOf<7>(),
        {ACC_LIB("SIN", o.v[0] = k::SIN(a.x)), ACC_RT("sin", o.v[0] = p::Sin(a.x))}},
-      {9, "COS", A::kX, 1, one, ext, Exact1<oracle::Cos>, nullptr, trig,
+      {9, catalogue::kRows[8].name, KindOf<8>(), 1, one, ext, Exact1<oracle::Cos>, nullptr, RegionsOf<8>(),
        {ACC_LIB("COS", o.v[0] = k::COS(a.x)), ACC_RT("cos", o.v[0] = p::Cos(a.x))}},
-      {10, "SINCOS", A::kX, 2, {"sin", "cos"}, {true, true}, ExactSinCos, nullptr, trig,
+      {10, catalogue::kRows[9].name, KindOf<9>(), 2, {"sin", "cos"}, {true, true}, ExactSinCos, nullptr, RegionsOf<9>(),
        {ACC_LIB("SINCOS", SinCosOutputs(a.x, o)),
         ACC_REF("SysSinCos",
                 double s = 0; double c = 0; r::SysSinCos(a.x, s, c); o.v[0] = s; o.v[1] = c)}},
-      {11, "ARCTAN", A::kX, 1, one, ext, Exact1<oracle::Atan>, nullptr, {row_hundred},
+      {11, catalogue::kRows[10].name, KindOf<10>(), 1, one, ext, Exact1<oracle::Atan>, nullptr, RegionsOf<10>(),
        {ACC_LIB("ARCTAN", o.v[0] = k::ARCTAN(a.x)), ACC_RT("arctan", o.v[0] = p::ArcTan(a.x))}},
-      {12, "ArcTangent", A::kXY, 1, one, ext, ExactAngle, nullptr, {row_pair},
+      {12, catalogue::kRows[11].name, KindOf<11>(), 1, one, ext, ExactAngle, nullptr, RegionsOf<11>(),
        {ACC_LIB("ArcTangent", o.v[0] = k::ArcTangent(a.x, a.y)),
         ACC_REF("SysArcTangent", o.v[0] = r::SysArcTangent(a.x, a.y))}},
-      {13, "ARCSIN", A::kX, 1, one, ext, Exact1<oracle::Asin>, nullptr, {row_unit, kNearUnit},
+      {13, catalogue::kRows[12].name, KindOf<12>(), 1, one, ext, Exact1<oracle::Asin>, nullptr, RegionsOf<12>(),
        {ACC_LIB("ARCSIN", o.v[0] = k::ARCSIN(a.x)), ACC_REF("SysArcSin", o.v[0] = r::SysArcSin(a.x))}},
-      {14, "ARCCOS", A::kX, 1, one, ext, Exact1<oracle::Acos>, nullptr, {row_unit, kNearUnit},
+      {14, catalogue::kRows[13].name, KindOf<13>(), 1, one, ext, Exact1<oracle::Acos>, nullptr, RegionsOf<13>(),
        {ACC_LIB("ARCCOS", o.v[0] = k::ARCCOS(a.x)), ACC_REF("SysArcCos", o.v[0] = r::SysArcCos(a.x))}},
-      {15, "CEIL", A::kX, 1, one, ext, ExactCeil, nullptr, {row_hundred},
+      {15, catalogue::kRows[14].name, KindOf<14>(), 1, one, ext, ExactCeil, nullptr, RegionsOf<14>(),
        {ACC_LIB("CEIL", o.v[0] = k::CEIL(a.x)), ACC_REF("SysCeil", o.v[0] = r::SysCeil(a.x))}},
-      {16, "FLOOR", A::kX, 1, one, ext, ExactFloor, nullptr, {row_hundred},
+      {16, catalogue::kRows[15].name, KindOf<15>(), 1, one, ext, ExactFloor, nullptr, RegionsOf<15>(),
        {ACC_LIB("FLOOR", o.v[0] = k::FLOOR(a.x)), ACC_REF("SysFloor", o.v[0] = r::SysFloor(a.x))}},
-      {17, "FMOD", A::kXY, 1, one, ext, ExactFmod, nullptr, {row_pair, kWideQuotient},
+      {17, catalogue::kRows[16].name, KindOf<16>(), 1, one, ext, ExactFmod, nullptr, RegionsOf<16>(),
        {ACC_LIB("FMOD", o.v[0] = k::FMOD(a.x, a.y)), ACC_REF("SysFmod", o.v[0] = r::SysFmod(a.x, a.y))}},
-      {18, "FREXP", A::kX, 1, one, ext, ExactFrexp, NormaliseFrexp, {row_hundred},
+      {18, catalogue::kRows[17].name, KindOf<17>(), 1, one, ext, ExactFrexp, NormaliseFrexp, RegionsOf<17>(),
        {ACC_LIB("FREXP", o.v[0] = k::FREXP(a.x, o.e)), ACC_REF("SysFrexp", o.v[0] = r::SysFrexp(a.x, o.e))}},
-      {19, "HYPOT", A::kXY, 1, one, ext, ExactHypot, nullptr, {row_pair},
+      {19, catalogue::kRows[18].name, KindOf<18>(), 1, one, ext, ExactHypot, nullptr, RegionsOf<18>(),
        {ACC_LIB("HYPOT", o.v[0] = k::HYPOT(a.x, a.y)), ACC_REF("SysHypot", o.v[0] = r::SysHypot(a.x, a.y))}},
-      {20, "LDEXP", A::kXE, 1, one, ext, ExactLdexp, nullptr, {row_ldexp},
+      {20, catalogue::kRows[19].name, KindOf<19>(), 1, one, ext, ExactLdexp, nullptr, RegionsOf<19>(),
        {ACC_LIB("LDEXP", o.v[0] = k::LDEXP(a.x, a.e)), ACC_REF("SysLdexp", o.v[0] = r::SysLdexp(a.x, a.e))}},
-      {21, "MODF", A::kX, 2, {"fraction", "integer part"}, ext, ExactModf, nullptr, {row_hundred},
+      {21, catalogue::kRows[20].name, KindOf<20>(), 2, {"fraction", "integer part"}, ext, ExactModf, nullptr, RegionsOf<20>(),
        {ACC_LIB("MODF", double ip = 0; o.v[0] = k::MODF(a.x, ip); o.v[1] = ip),
         ACC_REF("SysModf", double ip = 0; o.v[0] = r::SysModf(a.x, ip); o.v[1] = ip)}},
-      {22, "POLY", A::kPoly, 1, one, ext, ExactPoly, nullptr, {row_poly},
+      {22, catalogue::kRows[21].name, KindOf<21>(), 1, one, ext, ExactPoly, nullptr, RegionsOf<21>(),
        {ACC_LIB("POLY", o.v[0] = k::POLY(a.x, kPolyDegree, a.c.data())),
         ACC_REF("SysPoly", o.v[0] = r::SysPoly(a.x, kPolyDegree, a.c.data()))}},
-      {23, "COSH", A::kX, 1, one, ext, Exact1<oracle::Cosh>, nullptr, {row_ten},
+      {23, catalogue::kRows[22].name, KindOf<22>(), 1, one, ext, Exact1<oracle::Cosh>, nullptr, RegionsOf<22>(),
        {ACC_LIB("COSH", o.v[0] = k::COSH(a.x)), ACC_REF("SysCosh", o.v[0] = r::SysCosh(a.x))}},
-      {24, "SINH", A::kX, 1, one, ext, Exact1<oracle::Sinh>, nullptr, {row_ten, kSmall},
+      {24, catalogue::kRows[23].name, KindOf<23>(), 1, one, ext, Exact1<oracle::Sinh>, nullptr, RegionsOf<23>(),
        {ACC_LIB("SINH", o.v[0] = k::SINH(a.x)), ACC_REF("SysSinh", o.v[0] = r::SysSinh(a.x))}},
-      {25, "TANH", A::kX, 1, one, ext, Exact1<oracle::Tanh>, nullptr, {row_ten, kSmall},
+      {25, catalogue::kRows[24].name, KindOf<24>(), 1, one, ext, Exact1<oracle::Tanh>, nullptr, RegionsOf<24>(),
        {ACC_LIB("TANH", o.v[0] = k::TANH(a.x)), ACC_REF("SysTanh", o.v[0] = r::SysTanh(a.x))}},
-      {26, "ACOSH", A::kX, 1, one, ext, Exact1<oracle::Acosh>, nullptr, {row_acosh, kNearOne},
+      {26, catalogue::kRows[25].name, KindOf<25>(), 1, one, ext, Exact1<oracle::Acosh>, nullptr, RegionsOf<25>(),
        {ACC_LIB("ACOSH", o.v[0] = k::ACOSH(a.x)), ACC_REF("SysAcosh", o.v[0] = r::SysAcosh(a.x))}},
-      {27, "ASINH", A::kX, 1, one, ext, Exact1<oracle::Asinh>, nullptr, {row_ten, kNegative, kSmall},
+      {27, catalogue::kRows[26].name, KindOf<26>(), 1, one, ext, Exact1<oracle::Asinh>, nullptr, RegionsOf<26>(),
        {ACC_LIB("ASINH", o.v[0] = k::ASINH(a.x)), ACC_REF("SysAsinh", o.v[0] = r::SysAsinh(a.x))}},
-      {28, "ATANH", A::kX, 1, one, ext, Exact1<oracle::Atanh>, nullptr, {row_bare, kNearUnit, kSmall},
+      {28, catalogue::kRows[27].name, KindOf<27>(), 1, one, ext, Exact1<oracle::Atanh>, nullptr, RegionsOf<27>(),
        {ACC_LIB("ATANH", o.v[0] = k::ATANH(a.x)), ACC_REF("SysAtanh", o.v[0] = r::SysAtanh(a.x))}},
   };
   // clang-format on

@@ -1,8 +1,9 @@
-// The functions under test, grouped by benchmark row: each row names its
-// argument rule, the regions where the field expects trouble, the exact
-// value(s) MPFR computes for an argument, and the implementations measured
-// against them (the library on both coprocessor paths, the row's reference
-// function, the runtime's own function for rows 1, 4, 8, 9 and 11).
+// The functions under test, grouped by benchmark row: each row's name,
+// argument rule and hard regions are the row catalogue's
+// (catalogue/rows.h); here are the exact value(s) MPFR computes for an
+// argument, and the implementations measured against them (the library on
+// both coprocessor paths, the row's reference function, the runtime's own
+// function for rows 1, 4, 8, 9 and 11).
 #pragma once
 
 #include <array>
@@ -10,34 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/draw.h"
+#include "catalogue/generator.h"
 #include "oracle/oracle.h"
 
 namespace accuracy {
 
-// The runtime's generator, local so that every region draws from a stream of
-// its own: seed := seed * 134775813 + 1 (mod 2^32), R = (seed as signed +
-// 2^31) / 2^32, in [0, 1) and exact in extended precision.
-class Lcg {
- public:
-  explicit Lcg(std::uint32_t seed) : seed_(seed) {}
-  long double Next() {
-    seed_ = seed_ * 134775813u + 1u;
-    return (static_cast<long double>(static_cast<std::int32_t>(seed_)) + 2147483648.0L) / 4294967296.0L;
-  }
+// The runtime's generator, a stream of its own for every row and region.
+using Lcg = catalogue::Generator;
 
- private:
-  std::uint32_t seed_;
-};
-
-inline constexpr int kPolyDegree = 6;
+using catalogue::kPolyDegree;
 
 // One call's arguments. Which fields a row uses depends on its ArgKind.
-struct Args {
-  double x = 0;
-  double y = 0;
-  std::int16_t e = 0;
-  std::array<double, kPolyDegree + 1> c{};
-};
+using Args = catalogue::Arguments;
 
 enum class ArgKind { kX, kXY, kXE, kPoly };
 

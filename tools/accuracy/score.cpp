@@ -1,5 +1,6 @@
 #include "accuracy/score.h"
 
+#include <malloc.h>
 #include <mpfr.h>
 
 #include <algorithm>
@@ -8,12 +9,15 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "accuracy/known_exact.h"
+#include "accuracy/monotone.h"
 #include "accuracy/quad_value.h"
 #include "accuracy/series.h"
 #include "kestral/kestral.h"
+#include "kestral/path_scope.h"
 
 namespace accuracy {
 
@@ -118,10 +122,11 @@ bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 
 // enough to tell (then MPFR decides).
 struct Cheap {
   bool usable = false;
-  long double hi = 0, lo = 0;       // the cheap value, hi + lo unrounded
-  long double bound = kCheapBound;  // its error, in extended ulps
-  long double abs_err = -1;         // or, where >= 0, its absolute error
-  int e53 = 0, e64 = 0;             // exponents of the ulps, clamped as the oracle does
+  long double hi = 0, lo = 0;            // the cheap value, hi + lo unrounded
+  long double bound = kCheapBound;       // its error, in extended ulps
+  long double abs_err = -1;              // or, where >= 0, its absolute error
+  int e53 = 0, e64 = 0;                  // exponents of the ulps, clamped as the oracle does
+  long double scale53 = 0, scale64 = 0;  // 2^(p - 1 - e): an error in ulps, or 0 (ldexpl then)
 };
 
 // The same function in MPFR at a precision between the long double's and
@@ -179,6 +184,18 @@ bool MidValue(const Row& row, int output, double x, Cheap& ch) {
 
 enum class Level { kCheap, kQuad, kMid };
 
+// 2^n as a normal long double, or 0 where it is none (then ldexpl scales).
+// A product with it is ldexpl's result exactly, rounding included.
+long double Pow2(int n) {
+  if (n < LDBL_MIN_EXP - 1 || n > LDBL_MAX_EXP - 1) return 0;
+  long double v = 1;
+  std::uint64_t bits = 0x8000000000000000ull;
+  std::uint16_t exp = static_cast<std::uint16_t>(n + 16383);
+  std::memcpy(&v, &bits, 8);
+  std::memcpy(reinterpret_cast<char*>(&v) + 8, &exp, 2);
+  return v;
+}
+
 Cheap PrepareCheap(const Row& row, int output, double x, Level level) {
   Cheap ch;
   if (!std::isfinite(x)) return ch;
@@ -221,6 +238,8 @@ Cheap PrepareCheap(const Row& row, int output, double x, Level level) {
   if (std::abs(e - (-1022)) <= 1) return ch;  // the double's subnormal edge
   ch.e53 = std::max(e, -1022);
   ch.e64 = e;
+  ch.scale53 = Pow2(53 - 1 - ch.e53);
+  ch.scale64 = Pow2(64 - 1 - ch.e64);
   ch.usable = true;
   return ch;
 }
@@ -229,9 +248,16 @@ Cheap PrepareCheap(const Row& row, int output, double x, Level level) {
 // oracle computes it, of a finite `got`.
 void CheapError(const Cheap& ch, long double got, int p, long double& err, long double& margin) {
   const int e = p == 53 ? ch.e53 : ch.e64;
-  err = ldexpl(fabsl((got - ch.hi) - ch.lo), p - 1 - e);
+  const long double scale = p == 53 ? ch.scale53 : ch.scale64;
   // The oracle's own exact value is rounded to 256 bits: its error, up to
   // 2^(p - 256) ulps, is part of the figures MPFR gives.
+  const long double oracle = p == 53 ? 0x1p-201L : 0x1p-190L;
+  if (scale != 0) {
+    err = fabsl((got - ch.hi) - ch.lo) * scale;
+    margin = ch.abs_err * (1 + 0x1p-20L) * scale + err * 0x1p-50L + oracle;
+    return;
+  }
+  err = ldexpl(fabsl((got - ch.hi) - ch.lo), p - 1 - e);
   margin = ldexpl(ch.abs_err * (1 + 0x1p-20L), p - 1 - e) + err * 0x1p-50L + ldexpl(1, p - 254);
 }
 
@@ -401,6 +427,71 @@ bool AllExact(const Row& row, const std::vector<Slot>& slots, const std::vector<
   return true;
 }
 
+// Runs of this many consecutive arguments or more with the same results,
+// where the function is monotone, are scored from their ends.
+constexpr std::size_t kFlatRun = 64;
+
+bool SameResults(const Row& row, const std::vector<std::vector<Outputs>>& outs, std::size_t i, std::size_t j) {
+  for (const auto& per_slot : outs)
+    for (int k = 0; k < row.outputs; ++k)
+      if (!SameBits(per_slot[i].v[k], per_slot[j].v[k])) return false;
+  return true;
+}
+
+// A run [a, b] of arguments with one result G per output, where the exact
+// values are monotone and stay in one binade of one sign: each figure,
+// |G - exact| in ulps rounded up, falls and then rises along the run, so
+// its largest is at an end. Where the run's last argument has the larger,
+// the lowest index that reaches it is found by bisection, since an equal
+// figure of a lower index takes the maximum's place. False where the run
+// does not qualify (then its arguments are scored one by one).
+bool ScoreFlatRun(const Row& row, const std::vector<Slot>& slots, const Job& job,
+                  const std::vector<std::vector<Outputs>>& outs, std::size_t a, std::size_t b, Record& rec) {
+  const double xa = job.args[a], xb = job.args[b];
+  if (!MonotoneBetween(row, xa, xb)) return false;
+  std::array<oracle::Exact, 2> unused;
+  KnownIf known = KnownIf::kAny;
+  if (KnownExact(row, xa, unused, known) || KnownExact(row, xb, unused, known)) return false;
+  for (int k = 0; k < row.outputs; ++k) {
+    const Cheap ca = PrepareCheap(row, k, xa, Level::kCheap), cb = PrepareCheap(row, k, xb, Level::kCheap);
+    if (!ca.usable || !cb.usable || ca.e53 != cb.e53 || ca.e64 != cb.e64 || (ca.hi < 0) != (cb.hi < 0)) return false;
+  }
+  for (std::size_t s = 0; s < slots.size(); ++s)
+    for (int k = 0; k < row.outputs; ++k)
+      if (!std::isfinite(outs[s][a].v[k])) return false;
+  std::map<std::size_t, std::array<oracle::Exact, 2>> exacts;
+  auto exact_at = [&](std::size_t i) -> const std::array<oracle::Exact, 2>& {
+    auto it = exacts.find(i);
+    if (it == exacts.end()) {
+      it = exacts.emplace(i, std::array<oracle::Exact, 2>{}).first;
+      row.exact(Args{job.args[i], 0, 0, {}}, it->second);
+    }
+    return it->second;
+  };
+  for (std::size_t s = 0; s < slots.size(); ++s) {
+    for (int k = 0; k < row.outputs; ++k) {
+      const long double v = outs[s][a].v[k];
+      const double d = static_cast<double>(v);
+      KeyStat& st = rec.stats[s][k];
+      const double fa = oracle::UlpErrorDouble(d, exact_at(a)[k]), fb = oracle::UlpErrorDouble(d, exact_at(b)[k]);
+      std::size_t lo = a;
+      if (fb > fa) {
+        std::size_t hi = b;
+        while (lo < hi) {
+          const std::size_t mid = lo + (hi - lo) / 2;
+          if (oracle::UlpErrorDouble(d, exact_at(mid)[k]) >= fb) hi = mid;
+          else lo = mid + 1;
+        }
+      }
+      Take(st, std::max(fa, fb), false, job.first + lo, job.args[lo]);
+      if (HasExtended(slots[s], row, k))
+        st.max_ext = std::max(
+            {st.max_ext, oracle::UlpErrorExtended(v, exact_at(a)[k]), oracle::UlpErrorExtended(v, exact_at(b)[k])});
+    }
+  }
+  return true;
+}
+
 // Whether an error of argument i, known from the cheap values to within
 // their margin, could exceed a self-check's limit.
 bool MightExceed(const Row& row, const std::vector<Slot>& slots, const std::vector<std::vector<Outputs>>& outs,
@@ -441,9 +532,23 @@ void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
   std::array<Cheap, 2> cheap;
   Opens opens;
   opens.at.assign(slots.size(), {});
+  std::vector<bool> flat(job.args.size(), false);
+  // A self-check counts arguments one by one: no runs scored from their ends.
+  if (fast && !checked) {
+    for (std::size_t a = 0, b = 0; a < job.args.size(); a = b + 1) {
+      for (b = a; b + 1 < job.args.size() && SameResults(row, outs, a, b + 1);) ++b;
+      if (b - a + 1 >= kFlatRun && ScoreFlatRun(row, slots, job, outs, a, b, rec))
+        std::fill(flat.begin() + static_cast<long>(a), flat.begin() + static_cast<long>(b) + 1, true);
+    }
+  }
   for (std::size_t i = job.args.size(); i-- > 0;) {
     const double x = job.args[i];
     const std::uint64_t index = job.first + i;
+    if (flat[i]) {
+      for (std::size_t s = 0; s < slots.size(); ++s)
+        for (int k = 0; k < row.outputs; ++k) Note(rec.stats[s][k], static_cast<double>(outs[s][i].v[k]), x);
+      continue;
+    }
     KnownIf known = KnownIf::kAny;
     if (fast && KnownExact(row, x, exact, known) && Holds(known, row, slots, outs, i)) {
       for (std::size_t s = 0; s < slots.size(); ++s)
@@ -568,9 +673,19 @@ struct Piece {
 }  // namespace
 
 void Score(const std::function<bool(Job&)>& next, const ScoreOptions& opt, Tallies& tallies, Progress& progress) {
+  // Each batch allocates and frees pieces of about 128 KiB: at the C
+  // library's default thresholds they come from mmap, or the heap's top is
+  // trimmed and grown again, and the page faults cost more system time
+  // than the cheap functions' scoring takes. Keep the memory instead.
+  static const bool kept = [] {
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return true;
+  }();
+  (void)kept;
   const int threads = std::max(1, opt.threads);
   const std::size_t batch = static_cast<std::size_t>(8 * threads);
-  const std::int16_t saved = kestral::CoprocessorType;
+  kestral::PathScope path_scope;
   Job job{nullptr, 0, 0, {}};
   std::size_t at = 0;  // arguments of `job` already cut into pieces
   bool more = true;
@@ -604,7 +719,7 @@ void Score(const std::function<bool(Job&)>& next, const ScoreOptions& opt, Talli
     // The library's path is one global read at every call: all the calls
     // on one path run together, and it changes only between the passes.
     for (std::int16_t pass : {std::int16_t{3}, std::int16_t{2}}) {
-      kestral::CoprocessorType = pass;
+      path_scope.Set(pass);
       ParallelFor(threads, to - from, [&](std::size_t n) {
         Piece& p = pieces[from + n];
         for (std::size_t s = 0; s < p.slots.size(); ++s) {
@@ -617,7 +732,7 @@ void Score(const std::function<bool(Job&)>& next, const ScoreOptions& opt, Talli
         }
       });
     }
-    kestral::CoprocessorType = saved;
+    path_scope.Restore();
     ParallelFor(threads, to - from, [&](std::size_t n) {
       Piece& p = pieces[from + n];
       const Row& row = *p.part.row;
@@ -642,7 +757,6 @@ void Score(const std::function<bool(Job&)>& next, const ScoreOptions& opt, Talli
         for (int k = 0; k < p.part.row->outputs; ++k) t.stats[s][k][p.part.ordinal].Merge(p.rec.stats[s][k]);
     }
   }
-  kestral::CoprocessorType = saved;
 }
 
 }  // namespace accuracy

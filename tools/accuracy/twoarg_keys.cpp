@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "catalogue/draw.h"
+#include "catalogue/rows.h"
+
 namespace accuracy {
 
 namespace {
@@ -254,14 +257,12 @@ void DrawTwoArg(const TwoArgLayout& l, int major, int minor, std::uint64_t& s, A
       return;
     }
     case 22: {
-      // The row's rule: two draws per coefficient, x in [-100, 100).
+      // The row's rule (the catalogue's): two draws per coefficient, x in
+      // [-100, 100).
       Lcg r(static_cast<std::uint32_t>(Next(s)));
-      for (int k = 0; k <= kPolyDegree; ++k) {
-        long double lo = r.Next() * 0.2L;
-        long double hi = r.Next() * static_cast<long double>(2 * k);
-        a.c[k] = static_cast<double>(lo + hi);
-      }
-      a.x = static_cast<double>(r.Next() * 200.0L - 100.0L);
+      const catalogue::Arguments drawn = catalogue::DrawRuleExtended(catalogue::kPoly, r);
+      a.c = drawn.c;
+      a.x = drawn.x;
       if (minor == 1) {
         // c[0] moved so that x is a root, up to the rounding of c[0]; then
         // x itself, a few ulps from it, or a relative 2^-k away.

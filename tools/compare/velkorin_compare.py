@@ -130,6 +130,10 @@ class Run:
         if self.kind == "report":
             return f"{self.path}: report, two decimals, no samples"
         k = f"{self.repeat} {self.samples_word()}" if self.repeat != 1 else "one pass"
+        context = self.file.context
+        if context.get("interrupted") is True:
+            # A run stopped by a signal keeps the passes it completed.
+            k += f" (stopped; {context.get('repeat_asked', '?')} asked)"
         return (f"{self.path}: result format {self.format_version}, {self.coprocessor} path, N = {self.trials}, "
                 f"{k}, clock {self.clock}, estimate {self.estimate}")
 
@@ -143,7 +147,8 @@ def load(arg):
         raise UsageError(f"{arg}: the label after '=' is empty")
     if not path:
         raise UsageError(f"{arg}: no file before '='")
-    return Run(result_file.read(path), label if eq else path)
+    run = result_file.read(path)
+    return Run(run, label if eq else run.path)
 
 # ---------------------------------------------------------------- statistics
 
@@ -412,10 +417,8 @@ def header_lines(c, alpha):
         lines.append("Only in BASE, not compared: " + ", ".join(c.only_in_base))
     if c.only_in_other:
         lines.append("Only in OTHER, not compared: " + ", ".join(c.only_in_other))
-    lines.append("Figures: KESTRAL is the library time, SYS the reference time (library and reference in CSV "
-                 "and JSON), in seconds; ratio is SYS / KESTRAL.")
-    lines.append("Change: OTHER / BASE; a time below 1× is faster, a ratio above 1× is the library faster "
-                 "against the reference.")
+    lines.append("Figures: KESTRAL (library in CSV and JSON) and SYS (reference) in seconds; ratio: SYS / KESTRAL.")
+    lines.append("Change: OTHER / BASE; a time below 1× is faster, a ratio above 1× is the library faster.")
     if tested(c):
         lines.append(f"Test: two-sided Mann-Whitney U over the per-pass figures at alpha {alpha:g}; interval: "
                      f"{level:g}% percentile bootstrap over the passes.")
