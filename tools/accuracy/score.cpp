@@ -448,6 +448,10 @@ bool SameResults(const Row& row, const std::vector<std::vector<Outputs>>& outs, 
 bool ScoreFlatRun(const Row& row, const std::vector<Slot>& slots, const Job& job,
                   const std::vector<std::vector<Outputs>>& outs, std::size_t a, std::size_t b, Record& rec) {
   const double xa = job.args[a], xb = job.args[b];
+  // The ends bound the run only where its arguments are in order (the
+  // float run's are; the map's draws are not).
+  for (std::size_t i = a; i < b; ++i)
+    if ((job.args[i + 1] > job.args[i]) != (xb > xa) || job.args[i + 1] == job.args[i]) return false;
   if (!MonotoneBetween(row, xa, xb)) return false;
   std::array<oracle::Exact, 2> unused;
   KnownIf known = KnownIf::kAny;
