@@ -156,7 +156,7 @@ TEST(KeyStat, EqualMaximaKeepTheLowerIndexInEitherOrder) {
 }
 
 // The map of a few keys of every one-argument row, as CSV text.
-std::string MapOf(bool fast, const std::vector<int>& binades) {
+std::string MapOf(bool fast, const std::vector<int>& binades, long draws = 48) {
   std::vector<std::string> unknown;
   std::vector<const accuracy::Row*> rows = accuracy::OneArgumentRows({}, unknown);
   std::vector<accuracy::Job> jobs;
@@ -170,7 +170,7 @@ std::string MapOf(bool fast, const std::vector<int>& binades) {
         std::vector<double> in;
         for (double x : specials)
           if (accuracy::KeyOf(x) == k) in.push_back(x);
-        jobs.push_back({row, accuracy::Ordinal(k), 0, accuracy::BinadeArguments(k, in, 48, 1)});
+        jobs.push_back({row, accuracy::Ordinal(k), 0, accuracy::BinadeArguments(k, in, draws, 1)});
       }
     }
   }
@@ -189,7 +189,7 @@ std::string MapOf(bool fast, const std::vector<int>& binades) {
       opt, tallies, progress);
   accuracy::RunId id;
   id.mode = "domain";
-  id.draws = 48;
+  id.draws = draws;
   return accuracy::MapCsvText(tallies, id);
 }
 
@@ -200,6 +200,14 @@ TEST(FastScoring, SameFiguresAsMpfrOnEveryArgument) {
   const std::string fast = MapOf(true, binades), slow = MapOf(false, binades);
   EXPECT_GT(fast.size(), 1000u);
   EXPECT_EQ(fast, slow);
+}
+
+TEST(FastScoring, LongRunsOfEqualResultsInDrawOrder) {
+  // Below 2^-64 SINH and TANH give 0 for positive x: hundreds of draws in a
+  // row with one result, in no order, whose largest error is at the
+  // binade's upper end, not at the run's first or last draw.
+  const std::vector<int> binades{-100};
+  EXPECT_EQ(MapOf(true, binades, 300), MapOf(false, binades, 300));
 }
 
 // The float run's CSV of every one-argument row over float bit patterns
