@@ -487,25 +487,15 @@ void RegisterAll() {
   }
 }
 
-}  // namespace
-
 #ifndef KESTRAL_BENCH_VERSION
 #define KESTRAL_BENCH_VERSION "unknown"
 #endif
 
-int main(int argc, char** argv) {
-  const bench::CommandLine line = bench::ParseCommandLine(argc, argv);
-  switch (line.action) {
-    case bench::CommandLine::Action::Help: std::fputs(bench::Usage(), stdout); return 0;
-    case bench::CommandLine::Action::Version: std::puts("kestral-bench " KESTRAL_BENCH_VERSION); return 0;
-    case bench::CommandLine::Action::Invalid:
-      std::fprintf(stderr, "kestral-bench: %s\nTry 'kestral-bench --help' for more information.\n", line.error.c_str());
-      return 2;
-    case bench::CommandLine::Action::Run: break;
-  }
+// The suite with Google Benchmark's flags: every benchmark registered, run
+// and reported, with the context of this machine and of the draws.
+int RunSuite(std::vector<std::string> forwarded) {
   // Google Benchmark reads the flags in its own form; it refuses a value it
   // cannot take (a count that is not a number) as a flag it does not know.
-  std::vector<std::string> forwarded = line.forwarded;
   std::vector<char*> args;
   for (std::string& a : forwarded) args.push_back(a.data());
   args.push_back(nullptr);
@@ -525,4 +515,12 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bench::CommandLine line = bench::ParseCommandLine(argc, argv);
+  if (line.action != bench::CommandLine::Action::Run) return bench::ReportCommandLine(line);
+  return RunSuite(line.forwarded);
 }

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <cstdio>
 #include <string_view>
 
 namespace bench {
@@ -139,6 +140,18 @@ CommandLine ParseCommandLine(int argc, char* const argv[]) {
   if (help) line.action = CommandLine::Action::Help;
   else if (version) line.action = CommandLine::Action::Version;
   return line;
+}
+
+int ReportCommandLine(const CommandLine& line) {
+  switch (line.action) {
+    case CommandLine::Action::Help: std::fputs(Usage(), stdout); return 0;
+    case CommandLine::Action::Version: std::puts("kestral-bench " KESTRAL_BENCH_VERSION); return 0;
+    case CommandLine::Action::Invalid:
+      std::fprintf(stderr, "kestral-bench: %s\nTry 'kestral-bench --help' for more information.\n", line.error.c_str());
+      return 2;
+    case CommandLine::Action::Run: break;
+  }
+  return 0;
 }
 
 }  // namespace bench

@@ -21,4 +21,8 @@ CommandLine ParseCommandLine(int argc, char* const argv[]);
 // The usage text of --help.
 const char* Usage();
 
+// For any action but Run: the usage or the version on standard output, or
+// the usage error on standard error; the exit status (0, or 2).
+int ReportCommandLine(const CommandLine& line);
+
 }  // namespace bench

@@ -82,10 +82,14 @@ set(VELKORIN_PACKAGE_kestral_runtime libkestral${PROJECT_VERSION_MAJOR})
 set(VELKORIN_PACKAGE_kestral_development libkestral-dev)
 
 # For CPack, each package's copyright and changelog (debian/'s own, the
-# changelog compressed) and the libraries' lintian overrides, each with its
+# changelog compressed) and the lintian overrides, each with its
 # reason. dh installs these itself: debian/rules turns them off.
 option(VELKORIN_CPACK_FILES "Install each package's copyright, changelog and lintian overrides, as CPack packs them" ON)
 if(VELKORIN_CPACK_FILES)
+  install(FILES ${PROJECT_SOURCE_DIR}/debian/velkorin-doc.lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+    RENAME velkorin-doc
+    COMPONENT velkorin_doc)
   if(BUILD_SHARED_LIBS)
     install(FILES ${PROJECT_SOURCE_DIR}/cmake/cpack/libkestral0.lintian-overrides
       DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides

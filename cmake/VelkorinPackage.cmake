@@ -32,6 +32,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
 # Debian ships its programs and libraries stripped.
 set(CPACK_STRIP_FILES ON)
+# ... and without the compiler's .comment sections (as dh_strip leaves them).
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack/strip_comments.cmake)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL ${VELKORIN_PACKAGE_COMPONENTS})
@@ -101,12 +103,16 @@ if(BUILD_SHARED_LIBS)
   get_target_property(kestral_dir kestral BINARY_DIR)
   get_target_property(reference_dir reference BINARY_DIR)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${kestral_dir} ${reference_dir})
-  # The libraries' package: a shlibs file, for the packages built on it,
-  # and the loader's cache refreshed by dpkg's ldconfig trigger; lintian's
-  # notes on it are in cmake/cpack/libkestral0.lintian-overrides.
+  # The libraries' package: a shlibs file and debian/'s symbols file, for
+  # the packages built on it, and the loader's cache refreshed by dpkg's
+  # ldconfig trigger; lintian's notes on it are in
+  # cmake/cpack/libkestral0.lintian-overrides. A control file keeps its
+  # name in the package, so the symbols file is copied as "symbols".
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-  set(CPACK_DEBIAN_KESTRAL_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/cpack/triggers)
+  configure_file(${PROJECT_SOURCE_DIR}/debian/libkestral0.symbols ${PROJECT_BINARY_DIR}/cpack/symbols COPYONLY)
+  set(CPACK_DEBIAN_KESTRAL_RUNTIME_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/cmake/cpack/triggers ${PROJECT_BINARY_DIR}/cpack/symbols)
 endif()
 
 include(CPack)

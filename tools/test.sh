@@ -15,6 +15,9 @@
 # package and its binary packages from debian/ (debhelper) in a clone and
 # checks them with lintian; the suites it would run in the package build are
 # left out (nocheck), the presets having run them.
+#
+# JOBS=N bounds the builds' and the tests' parallelism (default: every
+# processor, nproc): JOBS=2 tools/test.sh on a machine shared with others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,7 +47,11 @@ if ((${#missing[@]})); then
   done
 fi
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "tools/test.sh: JOBS must be a positive whole number, not '$jobs'" >&2
+  exit 2
+fi
 # preset NAME [ctest options]: one configuration configured, built and tested.
 preset() {
   local name=$1
@@ -62,8 +69,8 @@ preset asan-ubsan -j "$jobs"
 preset shared -j "$jobs"
 preset tsan -j "$jobs"
 preset i386 -j "$jobs"
-# Three fuzz targets at a time whatever the machine, as the preset says: each
-# runs for its fixed time.
-preset fuzz
+# Three fuzz targets at a time whatever the machine, as the preset says (each
+# runs for its fixed time), or fewer under a smaller JOBS.
+preset fuzz -j $((jobs < 3 ? jobs : 3))
 
 DEB_BUILD_OPTIONS="nocheck parallel=$jobs" tools/package.sh

@@ -85,8 +85,14 @@ constexpr void (*DrawOf(const cat::Rule* rule))() {
                 {&cat::kPoly, DrawPoly},
                 {&cat::kAcosh, DrawAcosh},
                 {&cat::kUnit, DrawUnit}};
+  // By the rules' contents, which tell every rule apart: addresses of two
+  // objects are not always comparable at compile time (a sanitizer's build).
+  const auto same = [](const cat::Rule& a, const cat::Rule& b) {
+    return a.x.scale == b.x.scale && a.x.offset == b.x.offset && a.second.scale == b.second.scale &&
+           a.second.offset == b.second.offset && a.secondIs == b.secondIs && a.coefficients == b.coefficients;
+  };
   for (const auto& d : kDraws) {
-    if (d.rule == rule) return d.draw;
+    if (same(*d.rule, *rule)) return d.draw;
   }
   return nullptr;
 }

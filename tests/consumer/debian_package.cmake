@@ -133,6 +133,7 @@ list(APPEND want_velkorin
   usr/bin/velkorin
   usr/share/man/man1/velkorin.1.gz)
 list(APPEND want_velkorin-doc
+  usr/share/lintian/overrides/velkorin-doc
   usr/share/doc/velkorin-doc/README.md
   usr/share/doc/velkorin-doc/CONTRIBUTING.md
   usr/share/doc/velkorin-doc/tools/accuracy/run-parallel.sh
@@ -231,6 +232,13 @@ if(SHARED)
       string(APPEND failures "shlibs names no lib${library} ${SOVERSION}:\n${shlibs}\n")
     endif()
   endforeach()
+  # The symbols file is debian/'s.
+  execute_process(COMMAND ${DPKG_DEB} -I ${WORK}/${lib}_${VERSION}_${ARCHITECTURE}.deb symbols
+    OUTPUT_VARIABLE symbols)
+  file(READ ${SOURCE_DIR}/debian/libkestral0.symbols want_symbols)
+  if(NOT symbols STREQUAL want_symbols)
+    string(APPEND failures "${lib}'s symbols control file is not debian/libkestral0.symbols:\n${symbols}\n")
+  endif()
 endif()
 
 # The changelog's newest entry is this version's.

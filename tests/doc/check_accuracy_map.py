@@ -11,8 +11,13 @@ NaN) with their figures. Every line is recomputed from the CSV of its mode
 largest errors, the non-finite count and the worst argument must be the
 CSV's, a line that says "accurate" must hold for every key it covers, and a
 function's lines must cover every key of the CSV once. The domain CSV must
-have the exact columns and every key of every series. With TOOL, the page's
-table of specified points must be the one `TOOL --points` prints.
+have the exact columns (the last two, max_kind and allowance_ulp, may be
+missing from an older float CSV) and every key of every series. One figure
+per set of arguments: where a line of the page's results table (a
+one-argument function, a path, a region) has its worst argument in a binade
+of the map, the map's figure for that binade is at least the line's, for
+the double and for the extended error. With TOOL, the page's table of
+specified points must be the one `TOOL --points` prints.
 """
 import csv
 import re
@@ -20,6 +25,7 @@ import subprocess
 import sys
 
 HEADER = ["function", "path", "sign", "binade", "count", "max_ulp", "max_ulp_ext", "nonfinite", "worst_argument"]
+EXTRA = ["max_kind", "allowance_ulp", "allowance_ulp_ext"]
 MIN_BINADE, MAX_BINADE = -1074, 1023
 # Keys of one sign in order of magnitude, as the tool walks them.
 INNER = ["zero"] + [str(e) for e in range(MIN_BINADE, MAX_BINADE + 1)] + ["inf", "nan"]
@@ -40,9 +46,11 @@ def read_csv(path, errors):
     with open(path, newline="") as f:
         reader = csv.reader(f)
         header = next(reader, None)
-        if header != HEADER:
-            errors.append("%s: columns %s, want %s" % (path, header, HEADER))
+        if header not in (HEADER, HEADER + EXTRA[:2], HEADER + EXTRA):
+            errors.append("%s: columns %s, want %s" % (path, header, HEADER + EXTRA))
             return rows
+        if header != HEADER + EXTRA and path.endswith("accuracy-domain.csv"):
+            errors.append("%s: columns %s, want %s" % (path, header, HEADER + EXTRA))
         for line in reader:
             rec = dict(zip(HEADER, line))
             rows.setdefault((rec["function"], rec["path"]), {})[(rec["sign"], rec["binade"])] = rec
@@ -159,6 +167,59 @@ def check_complete(series, path, errors):
                                                                                    missing[0]))
 
 
+def figure(text):
+    """A figure of the page's tables: '2.62e+05', '0.500', 'inf (201617 non-finite)', '-'."""
+    text = text.split(" ")[0]
+    return None if text in ("-", "") else float(text)
+
+
+def key_of(x):
+    """(sign, binade) of a double."""
+    import math
+    sign = "-" if math.copysign(1, x) < 0 else "+"
+    if x == 0:
+        return sign, "zero"
+    if math.isinf(x):
+        return sign, "inf"
+    if x != x:
+        return sign, "nan"
+    return sign, str(math.frexp(abs(x))[1] - 1)
+
+
+def results_lines(page_text):
+    """(line number, cells) of the page's results table: # function path region max mean worst ext mean worst."""
+    for n, line in enumerate(page_text.splitlines(), 1):
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if len(cells) == 10 and cells[0].isdigit() and cells[2] in ("both", "80387", "80287"):
+            yield n, cells
+
+
+def check_regions(page_text, series, errors):
+    """Every results-table line's figure is at most the map's for its worst argument's binade."""
+    for n, cells in results_lines(page_text):
+        function, path, region = cells[1], cells[2], cells[3]
+        paths = ["both", "80387", "80287"] if path == "both" else [path, "both"]
+        mine = [(p, series[(function, p)]) for p in paths if (function, p) in series]
+        if not mine:
+            continue  # not a one-argument function of the map
+        for figure_cell, worst_cell, column in ((4, 6, "max_ulp"), (7, 9, "max_ulp_ext")):
+            want = figure(cells[figure_cell])
+            m = re.fullmatch(r"`(-?0x[0-9a-fA-F.p+-]+|-?inf)`", cells[worst_cell])
+            if want is None or not m:
+                continue
+            key = key_of(float.fromhex(m.group(1)) if "x" in m.group(1) else float(m.group(1)))
+            for p, rows in mine:
+                rec = rows.get(key)
+                if rec is None or rec[column] == "-":
+                    continue
+                got = float(format_ulps(float(rec[column])))
+                if got < want:
+                    errors.append("line %d: %s %s %s: the table's %s %s at %s exceeds the map's %s for %s on %s, "
+                                  "sign %s binade %s" % (n, function, path, region, column, cells[figure_cell],
+                                                         m.group(1), format_ulps(float(rec[column])), function, p,
+                                                         key[0], key[1]))
+
+
 def check_points(page_text, tool, errors):
     out = subprocess.run([tool, "--points"], check=True, capture_output=True, text=True).stdout
     want = [l for l in out.splitlines() if l.startswith("|")]
@@ -186,6 +247,7 @@ def main(argv):
     with open(page) as f:
         text = f.read()
     check(text, csvs, errors)
+    check_regions(text, csvs["domain"], errors)
     if len(argv) == 5:
         check_points(text, argv[4], errors)
     for e in errors:

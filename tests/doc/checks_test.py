@@ -8,6 +8,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_accuracy_map  # noqa: E402
 import check_build_dirs  # noqa: E402
+import check_help_pages  # noqa: E402
 import check_links  # noqa: E402
 import check_options  # noqa: E402
 
@@ -69,6 +70,17 @@ class OptionsTest(unittest.TestCase):
         for sources, expected in cases:
             with self.subTest(sources=sources):
                 self.assertEqual(check_options.missing(sources), expected)
+
+
+class HelpPagesTest(unittest.TestCase):
+    def test_underscored_flags_are_whole_names(self):
+        page = ".SH OPTIONS\n.TP\n.BI \\-\\-benchmark_filter \" regex\"\nText.\n.SH EXIT STATUS\n"
+        self.assertEqual(check_help_pages.page_options(page), {"--benchmark_filter"})
+
+    def test_another_programs_options_are_not_its_own(self):
+        text = ("usage: velkorin-chart [-o OUT.svg] REPORT\n  a result file of velkorin --json=FILE\n"
+                "  a document of velkorin-compare --format=json --alpha 0.1\n  --changes=FILE  draw it\n")
+        self.assertEqual(check_help_pages.help_options(text, "velkorin-chart"), {"-o", "--changes"})
 
 
 class LinksTest(unittest.TestCase):
@@ -231,6 +243,34 @@ class AccuracyMapTest(unittest.TestCase):
         for name, edit, want in cases:
             with self.subTest(name):
                 errors = self.errors(edit(self.PAGE))
+                if want is None:
+                    self.assertEqual(errors, [])
+                else:
+                    self.assertTrue(any(want in e for e in errors), errors)
+
+    TABLE = """| # | function | path | region | max ulp | mean ulp | worst argument | max ulp (ext) | mean ulp (ext) | worst argument (ext) |
+|---|---|---|---|---|---|---|---|---|---|
+| 8 | SIN | 80387 | row | 0.500 | 0.250 | `0x1.4p+0` | 0.750 | 0.3 | `0x1.4p+0` |
+| 8 | SIN | 80387 | large | 7.000 | 1.0 | `0x1.cp+1` | 9.000 | 1.0 | `0x1.cp+1` |
+| 8 | sin | runtime | row | 99.000 | 0.250 | `0x1.4p+0` | - | - |  |
+"""
+
+    def region_errors(self, table):
+        errors = []
+        check_accuracy_map.check_regions(table, self.CSV, errors)
+        return errors
+
+    def test_one_figure_per_set_of_arguments(self):
+        cases = [
+            ("as made", lambda t: t, None),
+            ("a region above its binade", lambda t: t.replace("| 7.000 | 1.0 |", "| 7.500 | 1.0 |"),
+             "the table's max_ulp 7.500 at 0x1.cp+1 exceeds the map's 7.000"),
+            ("an extended figure above", lambda t: t.replace("| 0.750 | 0.3 |", "| 0.800 | 0.3 |"),
+             "max_ulp_ext 0.800"),
+        ]
+        for name, edit, want in cases:
+            with self.subTest(name):
+                errors = self.region_errors(edit(self.TABLE))
                 if want is None:
                     self.assertEqual(errors, [])
                 else:

@@ -7,10 +7,15 @@
 // note. Each run is ended by SIGTERM once LN's row is out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <string>
 #include <thread>
+
+#ifdef VELKORIN_JSON
+#include <nlohmann/json.hpp>
+#endif
 
 #include "driver/harness.h"
 #include "support/process.h"
@@ -81,6 +86,46 @@ TEST_F(StopRetime, AStoppedIntervalIsTimedAgainOnTheWallClockAndKeptOnTheCpuCloc
     EXPECT_EQ(LnTimes(ReadFile(Report())), LnTimes(screen));
   }
 }
+
+#ifdef VELKORIN_JSON
+// In a pass of a repeated run the same: stopped somewhere in its passes for
+// two seconds, the run's result file holds no sample that took them in.
+TEST_F(StopRetime, ARepeatedRunKeepsNoStoppedSample) {
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t pid = Spawn(dir_, {"--trials=200000", "--repeat=3", "--json=r.json"}, -1, null, err[1]);
+  close(null);
+  close(err[1]);
+  std::string errText;
+  const auto deadline = Clock::now() + std::chrono::seconds(120);
+  Pump({{err[0], &errText}}, Clock::now() + std::chrono::milliseconds(1500), [] { return false; });
+  kill(pid, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::duration<double>(kStopSeconds));
+  kill(pid, SIGCONT);
+  Pump({{err[0], &errText}}, deadline, [] { return false; });
+  close(err[0]);
+  ASSERT_EQ(Reap(pid, deadline), 0) << errText;
+  // One note (a stop that fell between two intervals would cost nothing and
+  // say nothing; at this size the intervals fill nearly all of a pass).
+  std::smatch note;
+  ASSERT_TRUE(std::regex_search(errText, note, std::regex("velkorin: stopped during [^\n]*; timed again\n")))
+      << errText;
+  const auto doc = nlohmann::json::parse(ReadFile(dir_ / "r.json"));
+  double longest = 0;
+  const auto longestOf = [&](const nlohmann::json& samples) {
+    for (const auto& sample : samples) longest = std::max(longest, sample["seconds"].get<double>());
+  };
+  for (const auto& c : doc["calibrations"]) longestOf(c["samples"]);
+  for (const auto& row : doc["rows"]) {
+    longestOf(row["samples"]["library"]);
+    longestOf(row["samples"]["reference"]);
+    longestOf(row["calibration"]["before"]);
+    longestOf(row["calibration"]["after"]);
+  }
+  EXPECT_LT(longest, kBand) << "a sample took the stop in";
+}
+#endif
 
 // Ctrl-Z at a terminal while LN's reference loop runs, then the job
 // continued as `fg` continues it: the note stands on its own line, the row

@@ -29,7 +29,7 @@ range=(--exhaustive=float --float-range=3f7ff000:3f801000 --only SIN,SINCOS,FREX
 [ ! -s single.err ] || fail "the single run wrote to a non-terminal standard error: $(cat single.err)"
 "$tool" --count 10 --only LN >/dev/null 2>table.err
 [ ! -s table.err ] || fail "the table run wrote to a non-terminal standard error: $(cat table.err)"
-grep -q '^function,path,sign,binade,count,max_ulp,max_ulp_ext,nonfinite,worst_argument$' single.csv ||
+grep -q '^function,path,sign,binade,count,max_ulp,max_ulp_ext,nonfinite,worst_argument,max_kind,allowance_ulp,allowance_ulp_ext$' single.csv ||
   fail "CSV header"
 
 # run-parallel.sh refuses a shard count that splits nothing, before running.

@@ -47,6 +47,10 @@ const char kHelp[] =
     "  --merge FILE... combine the partial files of one run into its CSV (--csv)\n"
     "  --mpfr-everywhere  score every argument with MPFR, not only where the\n"
     "                  cheap bound leaves the maximum open (same figures, slower)\n"
+    "  --no-refine     no local refinement around the map's worst arguments\n"
+    "  --self-check=CSV  with --domain: count the arguments whose errors exceed the\n"
+    "                  figures of that map (its allowance_ulp, max_ulp_ext) and\n"
+    "                  exit with status 1 if there are any\n"
     "  --points        the arguments whose results are specified, on both paths\n"
     "  --two-argument  the maps of ArcTangent, FMOD, HYPOT, LDEXP and POLY: per key\n"
     "                  (quadrant and binade of y/x, exponent difference, ...) the\n"
@@ -128,6 +132,8 @@ enum Opt {
   kMerge,
   kMpfrEverywhere,
   kPoints,
+  kSelfCheck,
+  kNoRefine,
   kTwoArgument,
   kHelpOpt,
   kVersion,
@@ -153,6 +159,8 @@ const option kOptions[] = {
     {"merge", no_argument, nullptr, kMerge},
     {"mpfr-everywhere", no_argument, nullptr, kMpfrEverywhere},
     {"points", no_argument, nullptr, kPoints},
+    {"self-check", required_argument, nullptr, kSelfCheck},
+    {"no-refine", no_argument, nullptr, kNoRefine},
     {"two-argument", no_argument, nullptr, kTwoArgument},
     {"help", no_argument, nullptr, kHelpOpt},
     {"version", no_argument, nullptr, kVersion},
@@ -181,6 +189,8 @@ std::string Combine(CommandLine& line, bool domain, bool exhaustive, bool points
   if (map.merge && map.merge_files.empty()) return "--merge needs the partial files to merge";
   if (!map.merge && !map.merge_files.empty()) return "unexpected argument " + map.merge_files.front();
   if (line.csv == "-" && map.sharded) return "--shard writes its partial file to a file, not -";
+  if (!map.self_check.empty() && map.id.mode != "domain") return "--self-check needs --domain";
+  if (!map.self_check.empty() && map.sharded) return "--self-check does not go with --shard";
   line.mode = two_argument ? Mode::kTwoArgument : points ? Mode::kPoints : map_mode ? Mode::kMap : Mode::kTable;
   map.id.seed = line.table.seed;
   map.id.only = line.table.only;
@@ -289,6 +299,11 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       case kMerge: line.map.merge = true; break;
       case kMpfrEverywhere: line.map.id.fast = false; break;
       case kPoints: points = true; break;
+      case kSelfCheck:
+        if (!*optarg) return Refused("--self-check: the CSV's name is empty");
+        line.map.self_check = optarg;
+        break;
+      case kNoRefine: line.map.refine = false; break;
       case kTwoArgument: two_argument = true; break;
       case 'h':
       case kHelpOpt: line.action = CommandLine::Action::kHelp; return line;

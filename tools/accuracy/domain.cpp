@@ -2,11 +2,13 @@
 
 #include <mpfr.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "accuracy/reduction.h"
 
@@ -58,10 +60,76 @@ int Log10Of2(mpfr_ptr v, mpfr_rnd_t r) {
   return 0;
 }
 
+// Dense scans on both sides of a special point p > 0: for k = 1 to 60,
+// kDensePerStep doubles drawn uniformly from p * (1 - 2^-k) down to
+// p * (1 - 2^-(k+1)), and as many from p * (1 + 2^-(k+1)) to p * (1 + 2^-k).
+// Cancellation near p makes the errors grow as the argument nears it, and
+// a binade's uniform draws all but never come that near (ARCCOS just above
+// -1, ARCSIN just below 1). The stream is the run's seed's, so that a
+// self-check with another seed scans other points.
+constexpr int kDensePerStep = 64;
+
+void DenseAround(std::vector<double>& out, double p, std::uint64_t stream) {
+  std::uint64_t state = 0x243F6A8885A308D3ull ^ stream ^ std::bit_cast<std::uint64_t>(p);
+  auto next = [&] {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  };
+  for (int k = 1; k <= 60; ++k)
+    for (int side : {-1, 1}) {
+      const double a = p * (1 + side * std::ldexp(1.0, -k)), b = p * (1 + side * std::ldexp(1.0, -k - 1));
+      std::uint64_t ua = std::bit_cast<std::uint64_t>(std::min(a, b)),
+                    ub = std::bit_cast<std::uint64_t>(std::max(a, b));
+      if (ub <= ua) continue;
+      for (int i = 0; i < kDensePerStep; ++i) out.push_back(std::bit_cast<double>(ua + next() % (ub - ua)));
+    }
+}
+
+// The worst arguments of the accuracy table's regions (its default run,
+// doc/accuracy.md), double and extended: one set of arguments has one
+// figure, so the map scores them in their binades (the doc test checks that
+// no table line's figure exceeds its binade's). Drawn 10^6 at a time from
+// narrow regions, they reach errors a binade's draws seldom do.
+const std::vector<double>& TableWorstArguments(const Row& row) {
+  static const std::map<std::string, std::vector<double>> table = {
+      {"LN", {0x1.51dd8f2688p+11, 0x1.87becdf11318p+19}},
+      {"LOG", {0x1.18c30dec74p+13, 0x1.42657e595728p+19}},
+      {"Two2TheX", {-0x1.c00430afp+4, 0x1.44277a5p+1, 0x1.61eecba6p+2, 0x1.ae01e0bep+5}},
+      {"EXP", {-0x1.8c7c861b4p+6, -0x1.817f202ccp+6}},
+      {"Ten2TheX", {-0x1.3e71fba58p+3, -0x1.3de6056e8p+3}},
+      {"TAN", {-0x1.ef55a1aap+61, 0x1.9ba4cc6f51ep+18, 0x1.39c6fd67805a7p+20, 0x1.fbb63afdp+60}},
+      {"SIN", {-0x1.aea7c8ep+61, -0x1.a7e970177caa3p+28, 0x1.9ba4cc6f51ep+19}},
+      {"COS", {-0x1.1479cff1p+59, -0x1.3482761215p+18, 0x1.a4327087660e3p+21}},
+      {"SINCOS",
+       {-0x1.51577feep+59, -0x1.dd47a7ed94faap+23, -0x1.b06472442f4p+18, 0x1.2e8206aba8dp+19, 0x1.78586f10af37cp+30,
+        0x1.155f3215p+61}},
+      {"ARCTAN", {-0x1.09782f08p+0, -0x1.014ed7fp+0, 0x1.36d906cp+0, 0x1.8e39afe6p+2}},
+      {"ARCSIN",
+       {-0x1.fffffffe95fc1p-1, -0x1.ad3ea95p-1, 0x1.f7cf2a8p-3, 0x1.7e519f44p-1, 0x1.abdf08ecp-1,
+        0x1.fffffffe95fbfp-1}},
+      {"ARCCOS", {0x1.248b5acp-1, 0x1.67d3721cp-1, 0x1.f2d70394p-1, 0x1.f9c362e8p-1, 0x1.ffffffff00054p-1}},
+      {"COSH", {-0x1.358adc94p+3, -0x1.1e92ad91p+3}},
+      {"SINH", {-0x1.5d626ec3p-60, 0x1.c7fp-17}},
+      {"TANH", {-0x1.89cp-19, -0x1.33d4b4a4p-60}},
+      {"ACOSH", {0x1.00000000fffe7p+0, 0x1.00012a49p+0}},
+      {"ASINH", {-0x1.fd74a874p+39, -0x1.7548p-15, 0x1.30006489p-60}},
+      {"ATANH", {-0x1.821e1ec6p-1, 0x1.2fffeecdp-60, 0x1.cap-23, 0x1.46a455bdp-1}},
+  };
+  static const std::vector<double> none;
+  auto it = table.find(row.name);
+  return it == table.end() ? none : it->second;
+}
+
 }  // namespace
 
-std::vector<double> SpecialArguments(const Row& row) {
+std::vector<double> SpecialArguments(const Row& row, std::uint32_t seed) {
   std::vector<double> pos;
+  for (double x : TableWorstArguments(row)) WithNeighbours(pos, x, 1);
+  const std::uint64_t stream = (static_cast<std::uint64_t>(seed) << 16) ^ static_cast<std::uint64_t>(row.number);
+  DenseAround(pos, 1.0, stream);
+  if (Named(row, {"ARCSIN", "ARCCOS", "ATANH"})) DenseAround(pos, 0.5, stream);
   for (double x : {0.5, 1.0, 2.0, 10.0}) WithNeighbours(pos, x, 1);
   for (int k = 1; k <= 64; ++k) {
     pos.push_back(1 - std::ldexp(1.0, -k));
@@ -128,7 +196,7 @@ std::function<bool(Job&)> DomainJobs(const std::vector<const Row*>& rows, const 
   for (const Row* r : rows) {
     const bool trig = Named(*r, {"SIN", "COS", "TAN", "SINCOS"});
     const std::string name = trig ? "trig" : r->name;
-    if (!cache.count(name)) cache[name] = SpecialArguments(*r);
+    if (!cache.count(name)) cache[name] = SpecialArguments(*r, id.seed);
     std::map<int, std::vector<double>> by_key;
     for (double x : cache[name]) {
       auto& v = by_key[Ordinal(KeyOf(x))];

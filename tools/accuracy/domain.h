@@ -2,6 +2,7 @@
 // one-argument row scores, handed to the scorer one key at a time.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -15,8 +16,9 @@ namespace accuracy {
 // extended format's range (overflow, the least normal, the least
 // subnormal), the odd and even multiples of pi/4, and for the trigonometric
 // rows the doubles nearest the multiples of pi/2 in every binade from 2^0 up,
-// each with its neighbours. Both signs.
-std::vector<double> SpecialArguments(const Row& row);
+// each with its neighbours; dense scans on both sides of 1 (and of 0.5 for
+// ARCSIN, ARCCOS and ATANH), drawn from a stream of `seed`'s. Both signs.
+std::vector<double> SpecialArguments(const Row& row, std::uint32_t seed);
 
 // The keys of shard `shard` of `shards`: equal consecutive parts of the keys.
 void ShardKeys(int shard, int shards, int& first, int& last);

@@ -1,5 +1,6 @@
 #include "accuracy/map_report.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "accuracy/outputs.h"
@@ -21,20 +22,76 @@ std::vector<Series> SeriesOf(const Tallies& tallies) {
   return out;
 }
 
-std::string MapCsvText(const Tallies& tallies) {
+const char* MaxKind(const Series& se, const Key& key, const KeyStat& st, const RunId& id) {
+  if (id.mode != "domain") return "exact";  // every float of the key
+  if (key.cls == KeyClass::kZero || key.cls == KeyClass::kInf) return "exact";
+  if (key.cls != KeyClass::kBinade) return "search";
+  if (DoublesIn(key) <= static_cast<std::uint64_t>(id.draws) + 4) return "exact";
+  // From 2^63 on, the 80387's FSIN, FCOS and FSINCOS leave x itself (every
+  // result of the key was x): the error |x - sin x| / ulp(sin x) is about
+  // |x| / ulp(d), d the distance of x to the nearest multiple of pi (of pi/2
+  // for the cosine). Within a binade |x| varies by less than 2, so an
+  // argument beats the nearest one only with d below twice the nearest's
+  // distance, and every double within four times it is scored
+  // (ReductionArguments).
+  const bool returns_x = se.name == "SIN" || se.name == "COS" || se.name == "SINCOS (cos)";
+  if (returns_x && se.path == PathLabel::k387 && key.e >= 63 && st.all_arg) return "exact";
+  return "search";
+}
+
+std::vector<double> ExtendedAllowances(const Series& se) {
+  const auto& keys = se.tally->stats[se.slot][se.output];
+  std::vector<double> out(kKeys, -1);
+  if (!se.extended) return out;
+  for (bool negative : {false, true}) {
+    auto at = [&](int inner) { return negative ? kKeysPerSign - 1 - inner : kKeysPerSign + inner; };
+    for (int inner = 0; inner < kKeysPerSign;) {
+      const KeyStat& st = keys[static_cast<std::size_t>(at(inner))];
+      if (!st.count || Behaviour(st) != "accurate") {
+        out[static_cast<std::size_t>(at(inner))] = st.max_ext * (1 + kExtendedHeadroom);
+        ++inner;
+        continue;
+      }
+      // A run of consecutive accurate keys: its largest extended error.
+      int end = inner;
+      double top = -1;
+      while (end < kKeysPerSign) {
+        const KeyStat& k = keys[static_cast<std::size_t>(at(end))];
+        if (!k.count || Behaviour(k) != "accurate") break;
+        top = std::max(top, k.max_ext);
+        ++end;
+      }
+      for (int i = inner; i < end; ++i) out[static_cast<std::size_t>(at(i))] = top * (1 + kExtendedHeadroom);
+      inner = end;
+    }
+  }
+  return out;
+}
+
+double Allowance(const Series& se, const KeyStat& st, double allowance_ext) {
+  if (!se.extended) return -1;
+  return std::max(st.max, 0.5 + allowance_ext * 0x1p-11);
+}
+
+std::string MapCsvText(const Tallies& tallies, const RunId& id) {
   return TextOf([&](std::FILE* out) {
     std::fprintf(out, "%s\n", kMapCsvHeader);
     for (const Series& se : SeriesOf(tallies)) {
       const auto& keys = se.tally->stats[se.slot][se.output];
+      const std::vector<double> ext_allowance = ExtendedAllowances(se);
       for (int o = 0; o < kKeys; ++o) {
         const KeyStat& st = keys[o];
         if (!st.count) continue;
         const Key key = KeyAt(o);
         std::string worst = "-";
         if (st.max > 0) worst = CsvQuoted(tools::HexFloat(st.worst_at));
-        std::fprintf(out, "%s,%s,%s,%s,%ld,%s,%s,%ld,%s\n", CsvQuoted(se.name).c_str(), PathName(se.path),
+        const double allowance_ext = ext_allowance[static_cast<std::size_t>(o)];
+        const double allowance = Allowance(se, st, allowance_ext);
+        std::fprintf(out, "%s,%s,%s,%s,%ld,%s,%s,%ld,%s,%s,%s,%s\n", CsvQuoted(se.name).c_str(), PathName(se.path),
                      SignName(key), BinadeName(key).c_str(), st.count, tools::RoundTripDecimal(st.max).c_str(),
-                     se.extended ? tools::RoundTripDecimal(st.max_ext).c_str() : "-", st.nonfinite, worst.c_str());
+                     se.extended ? tools::RoundTripDecimal(st.max_ext).c_str() : "-", st.nonfinite, worst.c_str(),
+                     MaxKind(se, key, st, id), allowance < 0 ? "-" : tools::RoundTripDecimal(allowance).c_str(),
+                     allowance < 0 ? "-" : tools::RoundTripDecimal(allowance_ext).c_str());
       }
     }
   });

@@ -13,8 +13,24 @@
 
 namespace accuracy {
 
+// max_kind: "exact" where the maximum is the key's own (every argument of
+// the key scored, or the shape of the error proves which arguments hold it,
+// see MaxKind), "search" where it is the largest the search found.
+// allowance_ulp_ext: the extended error an argument of the key may reach: in
+// a run of consecutive accurate keys of one sign (a line of the page), the
+// run's largest, since one computation serves them all; elsewhere the key's
+// own max_ulp_ext; either with kExtendedHeadroom more, as a figure of a
+// few thousand draws is a lower bound that another sample exceeds by a few
+// hundredths (the self-check measures how often, see the page).
+// allowance_ulp: where the result is an extended value rounded to a double,
+// the double-ulp error an argument may reach (hard to round: its exact value
+// within the extended error of a rounding boundary), max(max_ulp, 0.5 +
+// allowance_ulp_ext / 2^11); "-" for the series that hand back a double.
+inline constexpr double kExtendedHeadroom = 1.0 / 16;
+
 inline constexpr const char* kMapCsvHeader =
-    "function,path,sign,binade,count,max_ulp,max_ulp_ext,nonfinite,worst_argument";
+    "function,path,sign,binade,count,max_ulp,max_ulp_ext,nonfinite,worst_argument,max_kind,allowance_ulp,"
+    "allowance_ulp_ext";
 
 // Within this many double ulps, with no non-finite result, a key counts as
 // accurate.
@@ -32,8 +48,17 @@ struct Series {
 };
 std::vector<Series> SeriesOf(const Tallies& tallies);
 
-// The map as CSV (kMapCsvHeader), a line per series and key.
-std::string MapCsvText(const Tallies& tallies);
+// The map as CSV (kMapCsvHeader), a line per series and key, of the run `id`
+// (the float run scores every float of a key; the map a binade of at most
+// its draws and four doubles whole).
+std::string MapCsvText(const Tallies& tallies, const RunId& id);
+
+// "exact" or "search", as in the CSV.
+const char* MaxKind(const Series& se, const Key& key, const KeyStat& st, const RunId& id);
+// The allowance_ulp_ext figure of every key (by ordinal), negative where it
+// does not apply; the allowance_ulp figure of a key from it.
+std::vector<double> ExtendedAllowances(const Series& se);
+double Allowance(const Series& se, const KeyStat& st, double allowance_ext);
 
 // What the results of a key were, for the page: "accurate", "NaN",
 // "+infinity", "the argument itself", "zero", ...

@@ -18,6 +18,8 @@ struct MapOptions {
   int threads = 0;
   std::string csv;
   std::string svg_dir;
+  std::string self_check;  // --self-check=CSV: count the arguments over its figures
+  bool refine = true;      // the climbs after the draws (the map; not the self-check)
 };
 
 // Runs the map (or merges partial files) and writes the CSV (or the partial

@@ -12,6 +12,7 @@
 #include "accuracy/reduction.h"
 #include "accuracy/run_id.h"
 #include "accuracy/score.h"
+#include "kestral/kestral.h"
 
 namespace {
 
@@ -155,12 +156,12 @@ TEST(KeyStat, EqualMaximaKeepTheLowerIndexInEitherOrder) {
 }
 
 // The map of a few keys of every one-argument row, as CSV text.
-std::string MapOf(bool fast, const std::vector<int>& binades) {
+std::string MapOf(bool fast, const std::vector<int>& binades, long draws = 48) {
   std::vector<std::string> unknown;
   std::vector<const accuracy::Row*> rows = accuracy::OneArgumentRows({}, unknown);
   std::vector<accuracy::Job> jobs;
   for (const accuracy::Row* row : rows) {
-    const std::vector<double> specials = accuracy::SpecialArguments(*row);
+    const std::vector<double> specials = accuracy::SpecialArguments(*row, 1);
     for (bool negative : {false, true}) {
       std::vector<Key> keys{
           {negative, KeyClass::kZero, 0}, {negative, KeyClass::kInf, 0}, {negative, KeyClass::kNan, 0}};
@@ -169,7 +170,7 @@ std::string MapOf(bool fast, const std::vector<int>& binades) {
         std::vector<double> in;
         for (double x : specials)
           if (accuracy::KeyOf(x) == k) in.push_back(x);
-        jobs.push_back({row, accuracy::Ordinal(k), 0, accuracy::BinadeArguments(k, in, 48, 1)});
+        jobs.push_back({row, accuracy::Ordinal(k), 0, accuracy::BinadeArguments(k, in, draws, 1)});
       }
     }
   }
@@ -186,7 +187,10 @@ std::string MapOf(bool fast, const std::vector<int>& binades) {
         return true;
       },
       opt, tallies, progress);
-  return accuracy::MapCsvText(tallies);
+  accuracy::RunId id;
+  id.mode = "domain";
+  id.draws = draws;
+  return accuracy::MapCsvText(tallies, id);
 }
 
 TEST(FastScoring, SameFiguresAsMpfrOnEveryArgument) {
@@ -196,6 +200,14 @@ TEST(FastScoring, SameFiguresAsMpfrOnEveryArgument) {
   const std::string fast = MapOf(true, binades), slow = MapOf(false, binades);
   EXPECT_GT(fast.size(), 1000u);
   EXPECT_EQ(fast, slow);
+}
+
+TEST(FastScoring, LongRunsOfEqualResultsInDrawOrder) {
+  // Below 2^-64 SINH and TANH give 0 for positive x: hundreds of draws in a
+  // row with one result, in no order, whose largest error is at the
+  // binade's upper end, not at the run's first or last draw.
+  const std::vector<int> binades{-100};
+  EXPECT_EQ(MapOf(true, binades, 300), MapOf(false, binades, 300));
 }
 
 // The float run's CSV of every one-argument row over float bit patterns
@@ -217,7 +229,7 @@ std::string FloatsOf(bool fast, std::uint64_t lo, std::uint64_t hi) {
   opt.fast = fast;
   opt.library_only = true;
   accuracy::Score(jobs, opt, tallies, progress);
-  return accuracy::MapCsvText(tallies);
+  return accuracy::MapCsvText(tallies, id);
 }
 
 TEST(FastScoring, SameFiguresOnFloats) {
@@ -243,7 +255,7 @@ TEST(FastScoring, CheapValuesStayWithinTheirBound) {
   // MPFR, in extended ulps, over the special arguments of every row.
   std::vector<std::string> unknown;
   for (const accuracy::Row* row : accuracy::OneArgumentRows({}, unknown)) {
-    std::vector<double> xs = accuracy::SpecialArguments(*row);
+    std::vector<double> xs = accuracy::SpecialArguments(*row, 1);
     for (int e = -60; e <= 60; e += 3)
       for (double m : {1.1, 1.7}) {
         xs.push_back(std::ldexp(m, e));
@@ -261,6 +273,48 @@ TEST(FastScoring, CheapValuesStayWithinTheirBound) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// SINCOS is scored with the extended values it rounds: FSINCOS of x on the
+// 80387 path, SIN and COS's kernels on the compatible one. Its doubles must be
+// those values rounded, over every kind of argument, or the extended
+// figures would not be its own.
+TEST(SinCosExtended, RoundsToTheStoredDoubles) {
+  std::vector<std::string> unknown;
+  const accuracy::Row* row = accuracy::OneArgumentRows({"SINCOS"}, unknown).at(0);
+  const accuracy::Impl* lib = &row->impls.at(0);
+  ASSERT_EQ(lib->kind, accuracy::ImplKind::kLibrary);
+  const std::int16_t saved = kestral::CoprocessorType;
+  std::uint64_t state = 12345;
+  long compared = 0;
+  for (std::int16_t path : {std::int16_t{3}, std::int16_t{2}}) {
+    kestral::CoprocessorType = path;
+    for (int i = 0; i < 20000; ++i) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      // Exponents from 2^-30 to 2^70: small, near pi/2, reduced, unreduced.
+      const double x = std::ldexp(1.0 + static_cast<double>(state >> 12) * 0x1p-52,
+                                  static_cast<int>(state % 101) - 30) *
+                       ((state >> 7) & 1 ? -1 : 1);
+      accuracy::Outputs o;
+      lib->call(accuracy::Args{x, 0, 0, {}}, o);
+      double s = 0, c = 0;
+      kestral::SINCOS(x, s, c);
+      const long double es = path == 3 ? o.v[0] : kestral::SIN(x), ec = path == 3 ? o.v[1] : kestral::COS(x);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(es)), std::bit_cast<std::uint64_t>(s)) << x;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(ec)), std::bit_cast<std::uint64_t>(c)) << x;
+      // And the scored values are the extended ones, not the doubles.
+      if (path == 2) {
+        EXPECT_EQ(o.v[0], es);
+      }
+      if (o.v[0] != static_cast<long double>(s)) ++compared;
+    }
+  }
+  kestral::CoprocessorType = saved;
+  EXPECT_GT(compared, 30000);  // most extended results are not doubles
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 #include "accuracy/report.h"
 #include "kestral/kestral.h"
@@ -32,6 +33,12 @@ std::vector<Point> Points() {
     std::int16_t e = 0;
     return k::FREXP(x, e);
   };
+  auto frexp_e = [](double x) {
+    std::int16_t e = 0;
+    k::FREXP(x, e);
+    return static_cast<long double>(e);
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   auto modf_f = [](double x) {
     double ip = 0;
     return k::MODF(x, ip);
@@ -61,6 +68,15 @@ std::vector<Point> Points() {
       {"Two2TheX(-1074)", "2^-1074", [] { return k::Two2TheX(-1074); }, [] { return oracle::Exp2(-1074); }},
       {"Two2TheX(-0.5)", "0.7071067811865476 as a double", [] { return k::Two2TheX(-0.5); }, [] { return oracle::Exp2(-0.5); }},
       {"EXP(1e6)", "+infinity (overflow)", [] { return k::EXP(1e6); }, [] { return oracle::Exp(1e6); }},
+      {"EXP(+inf)", "NaN (IEEE 754: +infinity)", [=] { return k::EXP(inf); }, [=] { return oracle::Exp(inf); }},
+      {"EXP(-inf)", "NaN (IEEE 754: +0)", [=] { return k::EXP(-inf); }, [=] { return oracle::Exp(-inf); }},
+      {"Two2TheX(+inf)", "NaN (IEEE 754: +infinity)", [=] { return k::Two2TheX(inf); }, [=] { return oracle::Exp2(inf); }},
+      {"Two2TheX(-inf)", "NaN (IEEE 754: +0)", [=] { return k::Two2TheX(-inf); }, [=] { return oracle::Exp2(-inf); }},
+      {"Ten2TheX(+inf)", "NaN (IEEE 754: +infinity)", [=] { return k::Ten2TheX(inf); }, [=] { return oracle::Exp10(inf); }},
+      {"Ten2TheX(-inf)", "NaN (IEEE 754: +0)", [=] { return k::Ten2TheX(-inf); }, [=] { return oracle::Exp10(-inf); }},
+      {"LN(+inf)", "+infinity", [=] { return k::LN(inf); }, [=] { return oracle::Ln(inf); }},
+      {"LN(-0)", "-infinity", [=] { return k::LN(nz); }, [=] { return oracle::Ln(nz); }},
+      {"LN(NaN)", "NaN", [=] { return k::LN(nan); }, [=] { return oracle::Ln(nan); }},
       {"Expo(2.5, 0)", "1", [] { return k::Expo(2.5, 0); }, [] { return oracle::Pow(2.5, 0); }},
       {"Expo(0, 2)", "0", [] { return k::Expo(0, 2); }, [] { return oracle::Pow(0, 2); }},
       {"Expo(0, -2)", "0 (a zero base gives 0 for every non-zero exponent)", [] { return k::Expo(0, -2); }, [] { return oracle::Pow(0, -2); }},
@@ -111,8 +127,33 @@ std::vector<Point> Points() {
       {"FMOD(1.5, 2)", "1.5", [] { return k::FMOD(1.5, 2); }, [] { return oracle::Fmod(1.5, 2); }},
       {"FREXP(0) significand", "0, with e = 0", [=] { return frexp_m(0); }, [] { return Value(0); }},
       {"FREXP(-3) significand", "-0.75, with e = 2", [=] { return frexp_m(-3); }, [] { return Value(-0.75L); }},
+      {"FREXP(-0) significand", "+0 (the sign is lost), with e = 0", [=] { return frexp_m(nz); }, [] { return Value(-0.0L); }},
+      {"FREXP(+inf) exponent", "e = -32768 (the significand is +infinity)", [=] { return frexp_e(inf); }, [] { return Value(-32768); }},
+      {"FREXP(-inf) exponent", "e = -32768 (the significand is -infinity)", [=] { return frexp_e(-inf); }, [] { return Value(-32768); }},
+      {"FREXP(NaN) significand", "0 (the zero test finds an unordered operand equal to zero)", [=] { return frexp_m(nan); }, [] { return Value(NAN); }},
       {"HYPOT(1e300, 1e300)", "about 1.41421356e300 (no overflow)", [] { return k::HYPOT(1e300, 1e300); }, [] { return oracle::Hypot(1e300, 1e300); }},
       {"HYPOT(0, -2)", "2", [] { return k::HYPOT(0, -2); }, [] { return oracle::Hypot(0, -2); }},
+      {"HYPOT(+inf, 1)", "+infinity", [=] { return k::HYPOT(inf, 1); }, [=] { return oracle::Hypot(inf, 1); }},
+      {"HYPOT(+inf, NaN)", "NaN (IEEE 754's hypot gives +infinity)", [=] { return k::HYPOT(inf, nan); }, [=] { return oracle::Hypot(inf, nan); }},
+      {"HYPOT(NaN, -inf)", "NaN (IEEE 754's hypot gives +infinity)", [=] { return k::HYPOT(nan, -inf); }, [=] { return oracle::Hypot(nan, -inf); }},
+      {"HYPOT(NaN, 1)", "NaN", [=] { return k::HYPOT(nan, 1); }, [=] { return oracle::Hypot(nan, 1); }},
+      {"FMOD(2^64, 1.5)", "2^32: one FPREM is complete only below an exponent difference of 64; here it is 64 (x/y = 2^63.4) and the partial remainder stays", [] { return k::FMOD(0x1p64, 1.5); }, [] { return oracle::Fmod(0x1p64, 1.5); }},
+      {"FMOD(2^63, 1.5)", "0.5 (exponent difference 63: exact)", [] { return k::FMOD(0x1p63, 1.5); }, [] { return oracle::Fmod(0x1p63, 1.5); }},
+      {"FMOD(1, 0)", "NaN", [] { return k::FMOD(1, 0); }, [] { return oracle::Fmod(1, 0); }},
+      {"FMOD(+inf, 1)", "NaN", [=] { return k::FMOD(inf, 1); }, [=] { return oracle::Fmod(inf, 1); }},
+      {"FMOD(1, +inf)", "1", [=] { return k::FMOD(1, inf); }, [=] { return oracle::Fmod(1, inf); }},
+      {"FMOD(-0, 1)", "-0", [=] { return k::FMOD(nz, 1); }, [=] { return oracle::Fmod(nz, 1); }},
+      {"LDEXP(+inf, -5)", "+infinity", [=] { return k::LDEXP(inf, -5); }, [] { return Value(INFINITY); }},
+      {"LDEXP(NaN, 3)", "NaN", [=] { return k::LDEXP(nan, 3); }, [] { return Value(NAN); }},
+      {"LDEXP(-0, 100)", "-0", [=] { return k::LDEXP(nz, 100); }, [] { return Value(-0.0L); }},
+      {"Expo(2, +inf)", "NaN (IEEE 754: +infinity)", [=] { return k::Expo(2, inf); }, [=] { return oracle::Pow(2, inf); }},
+      {"Expo(+inf, 2)", "NaN (IEEE 754: +infinity)", [=] { return k::Expo(inf, 2); }, [=] { return oracle::Pow(inf, 2); }},
+      {"Expo(NaN, 0)", "1", [=] { return k::Expo(nan, 0); }, [] { return Value(1); }},
+      {"ArcTangent(+inf, 1)", "0", [=] { return k::ArcTangent(inf, 1); }, [=] { return oracle::Angle(inf, 1); }},
+      {"ArcTangent(1, +inf)", "pi/2", [=] { return k::ArcTangent(1, inf); }, [=] { return oracle::Angle(1, inf); }},
+      {"ArcTangent(NaN, 1)", "NaN", [=] { return k::ArcTangent(nan, 1); }, [=] { return oracle::Angle(nan, 1); }},
+      {"POLY(NaN, 1, {1, 1})", "NaN", [=] { const double c[] = {1, 1}; return k::POLY(nan, 1, c); }, [] { return Value(NAN); }},
+      {"POLY(+inf, 2, {1, 0, -1})", "-infinity", [=] { const double c[] = {1, 0, -1}; return k::POLY(inf, 2, c); }, [] { return Value(-INFINITY); }},
       {"LDEXP(1, 16383)", "2^16383, the largest power of two in the extended format", [] { return k::LDEXP(1, 16383); }, [] { return Value(0x1p16383L); }},
       {"LDEXP(1, 16384)", "+infinity (overflow)", [] { return k::LDEXP(1, 16384); }, [] { return Value(INFINITY); }},
       {"LDEXP(1, -16382)", "2^-16382, the least normal extended", [] { return k::LDEXP(1, -16382); }, [] { return Value(0x1p-16382L); }},
@@ -127,6 +168,11 @@ std::vector<Point> Points() {
       {"MODF(-0.25) integer part", "-0", [=] { return modf_i(-0.25); }, [] { return Value(-0.0L); }},
       {"POLY(2, 2, {1, 0, 3})", "13", [] { const double c[] = {1, 0, 3}; return k::POLY(2, 2, c); }, [] { return Value(13); }},
       {"SINH(0)", "0", [] { return k::SINH(0); }, [] { return oracle::Sinh(0); }},
+      {"SINH(+inf)", "NaN (IEEE 754: +infinity)", [=] { return k::SINH(inf); }, [=] { return oracle::Sinh(inf); }},
+      {"COSH(-inf)", "NaN (IEEE 754: +infinity)", [=] { return k::COSH(-inf); }, [=] { return oracle::Cosh(-inf); }},
+      {"TANH(+inf)", "NaN (IEEE 754: 1)", [=] { return k::TANH(inf); }, [=] { return oracle::Tanh(inf); }},
+      {"SIN(+inf)", "NaN", [=] { return k::SIN(inf); }, [=] { return oracle::Sin(inf); }},
+      {"ARCTAN(-inf)", "-pi/2", [=] { return k::ARCTAN(-inf); }, [=] { return oracle::Atan(-inf); }},
       {"COSH(0)", "1", [] { return k::COSH(0); }, [] { return oracle::Cosh(0); }},
       {"TANH(0)", "0", [] { return k::TANH(0); }, [] { return oracle::Tanh(0); }},
       {"ASINH(0)", "0", [] { return k::ASINH(0); }, [] { return oracle::Asinh(0); }},

@@ -1,5 +1,7 @@
 #include "accuracy/reduction.h"
 
+#include "accuracy/wide_int.h"
+
 #include <cstdint>
 // mpfr.h declares its intmax_t functions only after <stdint.h>.
 #include <mpfr.h>
@@ -13,9 +15,6 @@
 namespace accuracy {
 
 namespace {
-
-using i128 = __int128;
-using u128 = unsigned __int128;
 
 // Fractional bits kept of alpha mod 2: m * alpha for m < 2^63 is then good
 // to 2^-330, far below any distance a binade's nearest number can have

@@ -4,16 +4,46 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "kestral/kestral.h"
 #include "platform/elementary.h"
+#include "probe/x87.h"
 #include "reference/reference.h"
 
 namespace accuracy {
 namespace {
 
 using Exacts = std::array<oracle::Exact, 2>;
+
+// SINCOS hands back doubles only. The extended values it rounds to them are
+// known, though: on the 80387 path it is one FSINCOS of x under the
+// library's control word (round to nearest, 64 bits), on the compatible
+// path the kernels of SIN and COS (TrigTest.SinCosStoresTheSingleFunctionValues).
+// They are scored as its extended results, so that its doubles get the
+// allowance of every function that rounds an extended value; where a
+// stored double is not its extended value rounded (none was found), the
+// double itself stands in.
+void SinCosOutputs(double x, Outputs& o) {
+  double s = 0, c = 0;
+  kestral::SINCOS(x, s, c);
+  long double es = 0, ec = 0;
+  if (kestral::CoprocessorType == 3) {
+    const probe::Execution r = probe::Fsincos({probe::DoubleBits(x), probe::Bits80{}}, probe::kNearestCW);
+    ec = probe::FromBits(r.out[0]);
+    es = probe::FromBits(r.out[1]);
+  } else {
+    es = kestral::SIN(x);
+    ec = kestral::COS(x);
+  }
+  auto same = [](long double v, double d) {
+    const double r = static_cast<double>(v);
+    return std::memcmp(&r, &d, sizeof d) == 0;
+  };
+  o.v[0] = same(es, s) ? es : s;
+  o.v[1] = same(ec, c) ? ec : c;
+}
 
 // A row's argument rule, the catalogue's, in extended arithmetic.
 template <const catalogue::Rule* Rule>
@@ -120,7 +150,6 @@ std::vector<Row> MakeRows() {
   namespace p = platform;
   const std::array<const char*, 2> one{"", ""};
   const std::array<bool, 2> ext{true, false};
-  const std::array<bool, 2> dbl{false, false};
   // clang-format off
   return {
       {1, catalogue::kRows[0].name, KindOf<0>(), 1, one, ext, Exact1<oracle::Ln>, nullptr, RegionsOf<0>(),
@@ -141,9 +170,8 @@ std::vector<Row> MakeRows() {
        {ACC_LIB("SIN", o.v[0] = k::SIN(a.x)), ACC_RT("sin", o.v[0] = p::Sin(a.x))}},
       {9, catalogue::kRows[8].name, KindOf<8>(), 1, one, ext, Exact1<oracle::Cos>, nullptr, RegionsOf<8>(),
        {ACC_LIB("COS", o.v[0] = k::COS(a.x)), ACC_RT("cos", o.v[0] = p::Cos(a.x))}},
-      {10, catalogue::kRows[9].name, KindOf<9>(), 2, {"sin", "cos"}, dbl, ExactSinCos, nullptr, RegionsOf<9>(),
-       {ACC_LIB("SINCOS",
-                double s = 0; double c = 0; k::SINCOS(a.x, s, c); o.v[0] = s; o.v[1] = c),
+      {10, catalogue::kRows[9].name, KindOf<9>(), 2, {"sin", "cos"}, {true, true}, ExactSinCos, nullptr, RegionsOf<9>(),
+       {ACC_LIB("SINCOS", SinCosOutputs(a.x, o)),
         ACC_REF("SysSinCos",
                 double s = 0; double c = 0; r::SysSinCos(a.x, s, c); o.v[0] = s; o.v[1] = c)}},
       {11, catalogue::kRows[10].name, KindOf<10>(), 1, one, ext, Exact1<oracle::Atan>, nullptr, RegionsOf<10>(),

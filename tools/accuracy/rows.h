@@ -58,7 +58,8 @@ struct Row {
   int outputs;                              // 1 or 2
   std::array<const char*, 2> output_names;  // "" for a single output
   // Whether output k is an unrounded extended result when the implementation
-  // delivers one (SINCOS and MODF's integer part are stored as doubles).
+  // delivers one (MODF's integer part is stored as a double; SINCOS's
+  // doubles are scored with the extended values they round, see rows.cpp).
   std::array<bool, 2> extended_output;
   void (*exact)(const Args&, std::array<oracle::Exact, 2>&);
   // Brings an implementation's outputs to the scale of the exact ones and

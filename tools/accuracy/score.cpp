@@ -28,7 +28,11 @@ void KeyStat::Merge(const KeyStat& later) {
     return;
   }
   MergeLargest(later);
-  max_ext = std::max(max_ext, later.max_ext);
+  if (later.max_ext > max_ext) {
+    max_ext = later.max_ext;
+    worst_ext_at = later.worst_ext_at;
+  }
+  over += later.over;
   all_nan = all_nan && later.all_nan;
   all_inf = all_inf && later.all_inf;
   all_zero = all_zero && later.all_zero;
@@ -364,23 +368,32 @@ bool Decide(const Row& row, const std::vector<Slot>& slots, const std::vector<st
 
 // The oracle's figures of argument i for the outputs and formats that
 // `pick` selects (all of them for an argument the oracle scores anyway).
+// With the self-check's limits (every output and format picked), the
+// arguments over them are counted.
 template <class Pick>
 void TakeExact(const Row& row, const std::vector<Slot>& slots, const Job& job,
                const std::vector<std::vector<Outputs>>& outs, std::size_t i, const std::array<oracle::Exact, 2>& exact,
-               Record& rec, Pick pick) {
+               Record& rec, Pick pick, const std::vector<std::array<Limit, 2>>* limits = nullptr) {
   const double x = job.args[i];
   for (std::size_t s = 0; s < slots.size(); ++s) {
     for (int k = 0; k < row.outputs; ++k) {
       const long double v = outs[s][i].v[k];
       const double d = static_cast<double>(v);
       KeyStat& st = rec.stats[s][k];
+      double err = -1, ext = -1;
       if (pick(s, k, 0)) {
-        const double err = oracle::UlpErrorDouble(d, exact[k]);
+        err = oracle::UlpErrorDouble(d, exact[k]);
         const bool exact_finite = mpfr_number_p(exact[k].get()) != 0;
         Take(st, err, std::isinf(err) && (!std::isfinite(d) || !exact_finite), job.first + i, x);
       }
-      if (HasExtended(slots[s], row, k) && pick(s, k, 1))
-        st.max_ext = std::max(st.max_ext, oracle::UlpErrorExtended(v, exact[k]));
+      if (HasExtended(slots[s], row, k) && pick(s, k, 1)) {
+        ext = oracle::UlpErrorExtended(v, exact[k]);
+        if (ext > st.max_ext) {
+          st.max_ext = ext;
+          st.worst_ext_at = x;
+        }
+      }
+      if (limits && (err > (*limits)[s][k].ulp || ext > (*limits)[s][k].ext)) ++st.over;
     }
   }
 }
@@ -435,6 +448,10 @@ bool SameResults(const Row& row, const std::vector<std::vector<Outputs>>& outs, 
 bool ScoreFlatRun(const Row& row, const std::vector<Slot>& slots, const Job& job,
                   const std::vector<std::vector<Outputs>>& outs, std::size_t a, std::size_t b, Record& rec) {
   const double xa = job.args[a], xb = job.args[b];
+  // The ends bound the run only where its arguments are in order (the
+  // float run's are; the map's draws are not).
+  for (std::size_t i = a; i < b; ++i)
+    if ((job.args[i + 1] > job.args[i]) != (xb > xa) || job.args[i + 1] == job.args[i]) return false;
   if (!MonotoneBetween(row, xa, xb)) return false;
   std::array<oracle::Exact, 2> unused;
   KnownIf known = KnownIf::kAny;
@@ -479,16 +496,49 @@ bool ScoreFlatRun(const Row& row, const std::vector<Slot>& slots, const Job& job
   return true;
 }
 
-// Scores the outputs of one chunk.
+// Whether an error of argument i, known from the cheap values to within
+// their margin, could exceed a self-check's limit.
+bool MightExceed(const Row& row, const std::vector<Slot>& slots, const std::vector<std::vector<Outputs>>& outs,
+                 std::size_t i, const std::array<Cheap, 2>& cheap, const std::vector<std::array<Limit, 2>>& limits) {
+  for (std::size_t s = 0; s < slots.size(); ++s)
+    for (int k = 0; k < row.outputs; ++k) {
+      const long double v = outs[s][i].v[k];
+      const double d = static_cast<double>(v);
+      long double err = 0, margin = 0;
+      if (limits[s][k].ulp < INFINITY) {
+        if (!std::isfinite(d)) return true;
+        CheapError(cheap[k], d, 53, err, margin);
+        if (FigureAtMost(err, margin) > limits[s][k].ulp) return true;
+      }
+      if (limits[s][k].ext < INFINITY && HasExtended(slots[s], row, k)) {
+        if (!std::isfinite(v)) return true;
+        CheapError(cheap[k], v, 64, err, margin);
+        if (FigureAtMost(err, margin) > limits[s][k].ext) return true;
+      }
+    }
+  return false;
+}
+
+// Scores the outputs of one chunk; with a self-check's limits, every
+// argument that could exceed them is scored by the oracle and counted.
 void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
-              const std::vector<std::vector<Outputs>>& outs, bool fast, Record& rec) {
+              const std::vector<std::vector<Outputs>>& outs, bool fast, const LimitTable* table, Record& rec) {
   rec.stats.assign(slots.size(), {});
+  std::vector<std::array<Limit, 2>> limits(slots.size());
+  if (table && table->count(row.number)) {
+    const auto& mine = table->at(row.number);
+    for (std::size_t s = 0; s < slots.size() && s < mine.size(); ++s)
+      for (int k = 0; k < row.outputs; ++k)
+        if (!mine[s][k].empty()) limits[s][k] = mine[s][k][static_cast<std::size_t>(job.ordinal)];
+  }
+  const std::vector<std::array<Limit, 2>>* checked = table ? &limits : nullptr;
   std::array<oracle::Exact, 2> exact;
   std::array<Cheap, 2> cheap;
   Opens opens;
   opens.at.assign(slots.size(), {});
   std::vector<bool> flat(job.args.size(), false);
-  if (fast) {
+  // A self-check counts arguments one by one: no runs scored from their ends.
+  if (fast && !checked) {
     for (std::size_t a = 0, b = 0; a < job.args.size(); a = b + 1) {
       for (b = a; b + 1 < job.args.size() && SameResults(row, outs, a, b + 1);) ++b;
       if (b - a + 1 >= kFlatRun && ScoreFlatRun(row, slots, job, outs, a, b, rec))
@@ -507,7 +557,8 @@ void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
     if (fast && KnownExact(row, x, exact, known) && Holds(known, row, slots, outs, i)) {
       for (std::size_t s = 0; s < slots.size(); ++s)
         for (int k = 0; k < row.outputs; ++k) Note(rec.stats[s][k], static_cast<double>(outs[s][i].v[k]), x);
-      TakeExact(row, slots, job, outs, i, exact, rec, [](std::size_t, int, int) { return true; });
+      TakeExact(
+          row, slots, job, outs, i, exact, rec, [](std::size_t, int, int) { return true; }, checked);
       continue;
     }
     // Where the cheap value is the exact one and every result equals it,
@@ -534,14 +585,16 @@ void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
         cheap[k] = PrepareCheap(row, k, x, level);
         if (!cheap[k].usable) need = true;
       }
-      need = need || !Decide(row, slots, outs, i, rec, cheap, opens);
+      need = need || (checked && MightExceed(row, slots, outs, i, cheap, limits)) ||
+             !Decide(row, slots, outs, i, rec, cheap, opens);
       if (!need) break;
     }
     for (std::size_t s = 0; s < slots.size(); ++s)
       for (int k = 0; k < row.outputs; ++k) Note(rec.stats[s][k], static_cast<double>(outs[s][i].v[k]), x);
     if (need) {
       row.exact(Args{x, 0, 0, {}}, exact);
-      TakeExact(row, slots, job, outs, i, exact, rec, [](std::size_t, int, int) { return true; });
+      TakeExact(
+          row, slots, job, outs, i, exact, rec, [](std::size_t, int, int) { return true; }, checked);
       continue;
     }
     for (std::size_t s = 0; s < slots.size(); ++s) {
@@ -569,6 +622,37 @@ void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
     });
   }
 }
+
+}  // namespace
+
+void ScoreOne(const Row& row, const Slot& slot, double x, std::uint64_t index, std::array<KeyStat, 2>& stats,
+              std::array<double, 2>& err, std::array<double, 2>& ext) {
+  Outputs out;
+  const Args a{x, 0, 0, {}};
+  slot.impl->call(a, out);
+  if (row.normalise) row.normalise(a, out);
+  std::array<oracle::Exact, 2> exact;
+  row.exact(a, exact);
+  for (int k = 0; k < row.outputs; ++k) {
+    const long double v = out.v[k];
+    const double d = static_cast<double>(v);
+    KeyStat& st = stats[k];
+    Note(st, d, x);
+    err[k] = oracle::UlpErrorDouble(d, exact[k]);
+    const bool exact_finite = mpfr_number_p(exact[k].get()) != 0;
+    Take(st, err[k], std::isinf(err[k]) && (!std::isfinite(d) || !exact_finite), index, x);
+    ext[k] = -1;
+    if (HasExtended(slot, row, k)) {
+      ext[k] = oracle::UlpErrorExtended(v, exact[k]);
+      if (ext[k] > st.max_ext) {
+        st.max_ext = ext[k];
+        st.worst_ext_at = x;
+      }
+    }
+  }
+}
+
+namespace {
 
 // Runs f(i) for i in [0, n) on `threads` threads.
 template <class F>
@@ -665,7 +749,7 @@ void Score(const std::function<bool(Job&)>& next, const ScoreOptions& opt, Talli
       if (row.normalise)
         for (auto& per_slot : p.outs)
           for (std::size_t i = 0; i < per_slot.size(); ++i) row.normalise(Args{p.part.args[i], 0, 0, {}}, per_slot[i]);
-      Evaluate(row, p.slots, p.part, p.outs, opt.fast, p.rec);
+      Evaluate(row, p.slots, p.part, p.outs, opt.fast, opt.limits, p.rec);
       progress.done += static_cast<long>(p.part.args.size());
       std::vector<std::vector<Outputs>>().swap(p.outs);
     });

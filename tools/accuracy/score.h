@@ -17,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -39,7 +40,9 @@ inline constexpr long double kCheapBound = 16;
 // within the key, and the infinite double-ulp errors in `nonfinite`.
 struct KeyStat : Largest<double> {
   long count = 0;
-  double max_ext = -1;  // extended ulps, where the output has them
+  double max_ext = -1;      // extended ulps, where the output has them
+  double worst_ext_at = 0;  // an argument of max_ext (where the refinement starts)
+  long over = 0;            // arguments above the self-check's limits (Limit)
   // What every result (as the double the caller stores) was: a NaN, an
   // infinity, zero, the argument itself, the same value as the first.
   bool all_nan = true, all_inf = true, all_zero = true, all_arg = true, all_same = true;
@@ -72,11 +75,29 @@ struct Job {
   std::vector<double> args;
 };
 
+// The self-check's figures for one series and key: an argument whose
+// double-ulp error exceeds `ulp`, or whose extended one exceeds `ext`, is
+// counted in KeyStat::over.
+struct Limit {
+  double ulp = INFINITY;
+  double ext = INFINITY;
+};
+// Per row number: [slot][output][ordinal], as RowTally::stats.
+using LimitTable = std::map<int, std::vector<std::array<std::vector<Limit>, 2>>>;
+
 struct ScoreOptions {
   int threads = 1;
-  bool library_only = false;  // see RowTally
-  bool fast = true;           // false: MPFR on every argument
+  bool library_only = false;           // see RowTally
+  bool fast = true;                    // false: MPFR on every argument
+  const LimitTable* limits = nullptr;  // the self-check's, or none
 };
+
+// One argument of one slot scored into `stats` (its outputs), at `index`
+// within the key; the errors are returned (double and extended ulps, -1
+// where an output has no extended figure). For the refinement's climbs,
+// with the slot's coprocessor path already set.
+void ScoreOne(const Row& row, const Slot& slot, double x, std::uint64_t index, std::array<KeyStat, 2>& stats,
+              std::array<double, 2>& err, std::array<double, 2>& ext);
 
 // Scores the jobs that `next` hands out, one at a time until it returns
 // false, into `tallies`; only a batch of them is held at once. Jobs of one

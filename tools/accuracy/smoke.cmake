@@ -2,6 +2,7 @@
 #   TOOL, ARGS (a list)     the command
 #   EXPECT_CODE             its exit status
 #   EXPECT_STDERR           a regular expression its standard error must match
+#   EXPECT_STDOUT           a regular expression its standard output must match
 #   CHECK_TABLE             the Markdown table is complete and well formed
 #   CSV                     with CHECK_TABLE: the CSV file written by --csv
 #   SVG_DIR                 the directory given to --svg: emptied first, then
@@ -19,6 +20,10 @@ if(NOT code STREQUAL "${EXPECT_CODE}")
 endif()
 if(DEFINED EXPECT_STDERR AND NOT err MATCHES "${EXPECT_STDERR}")
   message(FATAL_ERROR "standard error does not match '${EXPECT_STDERR}':\n${err}")
+endif()
+
+if(DEFINED EXPECT_STDOUT AND NOT out MATCHES "${EXPECT_STDOUT}")
+  message(FATAL_ERROR "standard output does not match '${EXPECT_STDOUT}':\n${out}")
 endif()
 
 if(CHECK_TABLE)

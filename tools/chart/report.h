@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/options.h"
+
 namespace chart {
 
 // One number field of a report line: a value, or one of INF, -INF, NAN.
@@ -20,7 +22,7 @@ struct Field {
 struct Verdict {
   double spread = 1;
   bool unstable = false;
-  double limit = 1.10;
+  double limit = driver::kDefaultUnstableLimit;
 };
 
 struct Row {

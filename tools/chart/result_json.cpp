@@ -9,6 +9,7 @@
 
 #include "driver/calibration_estimate.h"
 #include "driver/figures.h"
+#include "driver/options.h"
 #include "driver/samples.h"
 #include "driver/verdict.h"
 #include "json_fields.h"
@@ -65,11 +66,9 @@ std::vector<double> Samples(const json& object, const char* key, const std::stri
 
 // A format 1 file carries no verdict: the spread is worked out from the
 // per-repetition ratios by the program's own rule (driver/verdict.h),
-// against its default limit.
-constexpr double kDefaultUnstableLimit = 1.10;
-
+// against its default limit (driver/options.h).
 Verdict WorkedOutVerdict(const std::vector<long double>& ratios) {
-  Verdict v{1, false, kDefaultUnstableLimit};
+  Verdict v{1, false, driver::kDefaultUnstableLimit};
   v.spread = static_cast<double>(driver::Spread(ratios));
   v.unstable = !(v.spread <= v.limit);
   return v;
@@ -227,7 +226,7 @@ ParseResult ParseResultJson(std::string_view text, std::string name) {
     const json& version = Member(doc, "format_version", "the document");
     if (version != 1 && version != 2)
       throw FormatError{"result format version " + version.dump() + " is not known (only 1 and 2 are)"};
-    RunFacts run{version.get<int>(), 0, kDefaultUnstableLimit};
+    RunFacts run{version.get<int>(), 0, driver::kDefaultUnstableLimit};
     const json& context = Member(doc, "context", "the document");
     const json& repeat = Member(context, "repeat", "context");
     if (!repeat.is_number_integer() || repeat.get<long long>() < 1)

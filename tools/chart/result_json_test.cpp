@@ -382,7 +382,7 @@ void ExpectFileFigures(const std::string& text, const std::string& name, const s
 
 TEST(ParseResultJson, FiguresAreTheDriversFromTheSamples) {
   for (const char* path : {"doc/report-80387.json", "doc/report-80287.json", "doc/reproducibility/compare/run-1.json",
-                           "tests/driver/testdata/golden/result-repeat3.json"})
+                           "tests/driver/testdata/golden/result-repeat3.json", "tools/pylib/testdata/median-k4.json"})
     ExpectFileFigures(SourceFile(path), path);
   for (const char* fixture : {"spread-k3.json", "passes-k4.json", "inf-ratio.json", "single-k1.json"})
     ExpectFileFigures(Fixture(fixture), fixture);

@@ -210,6 +210,11 @@ class PairsTest(unittest.TestCase):
         run = run_of(result(passes(moved, 3), version=1))
         self.assertEqual([run.rows[x].unstable for x in ("LN", "FMOD")], [True, False])
 
+    def test_a_stopped_run_says_so(self):
+        run = run_of(result(ROWS, interrupted=True, repeat_asked=8))
+        self.assertIn("5 passes (stopped; 8 asked)", run.describe())
+        self.assertNotIn("stopped", run_of(result(ROWS, interrupted=False)).describe())
+
     def test_different_runs_say_so(self):
         c = compare(result(ROWS), result(ROWS, coprocessor="80287", trials=100000, clock="wall"))
         self.assertEqual(c.differences, [

@@ -5,16 +5,18 @@
                      [--chart=FILE] [--fail-slower=P] BASE[=LABEL] OTHER[=LABEL] ...
 
 Each file is a result file (velkorin --json=FILE, format 1 or 2) or a report
-(VELKORIN.DAT, CR LF or LF line ends), told apart by their content. Per row
-common to both files: the library time, the reference time and their ratio
-in each, and the change of each as the factor OTHER / BASE. Where both files
+(VELKORIN.DAT, CR LF or LF line ends), told apart by their content; - is
+standard input. Both are read by velkorin_tools.result_file. Per row common
+to both files: the library time, the reference time and their ratio in
+each, and the change of each as the factor OTHER / BASE. Where both files
 hold K >= 2 samples of every interval, each figure's per-pass values (the
-library time less its calibration, the reference time less its
-calibration, their ratio) get a two-sided Mann-Whitney U test and a
-percentile bootstrap interval of the change over the passes. Exit status 0;
-1 when --fail-slower finds a row; 2 on a usage error; 3 when a file cannot
-be read (or the chart drawn); 4 when the output or the chart cannot be
-written.
+library time less that pass's calibration, the reference time less it,
+their ratio) get a two-sided Mann-Whitney U test, and the change a
+percentile bootstrap interval over the passes, each resample's figure
+formed by the report's own rule (velkorin_tools.figure_rule). Exit status
+0; 1 when --fail-slower finds a row; 2 on a usage error; 3 when a file
+cannot be read or is neither a result file nor a report; 4 when the output
+or the chart cannot be written.
 """
 import argparse
 import csv
@@ -130,6 +132,10 @@ class Run:
         if self.kind == "report":
             return f"{self.path}: report, two decimals, no samples"
         k = f"{self.repeat} {self.samples_word()}" if self.repeat != 1 else "one pass"
+        context = self.file.context
+        if context.get("interrupted") is True:
+            # A run stopped by a signal keeps the passes it completed.
+            k += f" (stopped; {context.get('repeat_asked', '?')} asked)"
         return (f"{self.path}: result format {self.format_version}, {self.coprocessor} path, N = {self.trials}, "
                 f"{k}, clock {self.clock}, estimate {self.estimate}")
 
@@ -143,7 +149,8 @@ def load(arg):
         raise UsageError(f"{arg}: the label after '=' is empty")
     if not path:
         raise UsageError(f"{arg}: no file before '='")
-    return Run(result_file.read(path), label if eq else path)
+    run = result_file.read(path)
+    return Run(run, label if eq else run.path)
 
 # ---------------------------------------------------------------- statistics
 

@@ -4,7 +4,9 @@
     result_file_test.py
 
 Every result file in the tree (the headline runs, the reproducibility sets,
-the driver's golden run, the chart's fixtures) holds the figures velkorin
+the driver's golden run, the chart's fixtures, and testdata/median-k4.json,
+a short run of four passes with --estimate=median, where every estimate is
+the mean of two middle samples) holds the figures velkorin
 formed from its samples; the reader must form the same figures from the same
 samples, to the last bit, both one row at a time (exact fractions) and as a
 bootstrap resample at the identity (numpy's long double, where numpy is
@@ -94,7 +96,7 @@ class IdentityTest(unittest.TestCase):
     def test_the_files_are_found(self):
         names = {os.path.relpath(p, ROOT) for p in self.paths}
         for must in ("doc/report-80387.json", "doc/report-80287.json",
-                     "tests/driver/testdata/golden/result-repeat3.json"):
+                     "tests/driver/testdata/golden/result-repeat3.json", "tools/pylib/testdata/median-k4.json"):
             self.assertIn(must, names)
 
     def test_reader_forms_each_files_figures(self):
@@ -136,6 +138,19 @@ class DriftTest(unittest.TestCase):
                  if figure_rule.ExactArithmetic.number(figure_rule.form(
                      row.samples.calibration_groups(run.format_version), row.samples.library,
                      row.samples.reference, run.estimate, Doubles)[1]) != row.library.number]
+        self.assertTrue(wrong)
+
+    def test_median_as_the_upper_middle_is_caught(self):
+        class UpperMiddle(figure_rule.ExactArithmetic):
+            @staticmethod
+            def estimate(values, estimate):
+                return sorted(values)[len(values) // 2] if values else Fraction(0)
+
+        run = result_file.read(os.path.join(HERE, "testdata", "median-k4.json"))
+        wrong = [label for label, row in run.rows.items()
+                 if figure_rule.ExactArithmetic.number(figure_rule.form(
+                     row.samples.calibration_groups(run.format_version), row.samples.library,
+                     row.samples.reference, run.estimate, UpperMiddle)[1]) != row.library.number]
         self.assertTrue(wrong)
 
     def test_drifted_samples_are_caught(self):
