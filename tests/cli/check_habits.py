@@ -155,8 +155,8 @@ def main(argv):
     failures = []
     with tempfile.TemporaryDirectory() as scratch:
         table = cases(source, scratch)
-        for spec in argv[3:]:
-            name, _, command = spec.partition("=")
+        for entry in argv[3:]:
+            name, _, command = entry.partition("=")
             failures += check(name, command.split(";"), version, table[name], scratch)
             print(f"{name}: checked")
     for f in failures:
