@@ -5,9 +5,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <thread>
 
+#include "accuracy/parallel_for.h"
 #include "kestral/kestral.h"
+#include "kestral/path_scope.h"
 
 namespace accuracy {
 
@@ -67,7 +68,7 @@ long RefineTallies(Tallies& tallies, int threads) {
     int ordinal;
     std::array<KeyStat, 2> found;
   };
-  const std::int16_t saved = kestral::CoprocessorType;
+  kestral::PathScope scope;
   std::atomic<long> evaluations{0};
   for (PathLabel path : {PathLabel::k387, PathLabel::k287}) {
     std::vector<Task> tasks;
@@ -87,40 +88,32 @@ long RefineTallies(Tallies& tallies, int threads) {
           if (worth) tasks.push_back({&t, s, o, {}});
         }
       }
-    kestral::CoprocessorType = path == PathLabel::k387 ? 3 : 2;
-    std::atomic<std::size_t> next{0};
-    auto run = [&] {
-      for (std::size_t i; (i = next++) < tasks.size();) {
-        Task& task = tasks[i];
-        const Row& row = *task.tally->row;
-        const Slot& slot = task.tally->slots[task.slot];
-        const Key key = KeyAt(task.ordinal);
-        // Indices after the key's own arguments, in the order evaluated.
-        std::uint64_t index = static_cast<std::uint64_t>(task.tally->stats[task.slot][0][task.ordinal].count);
-        for (int k = 0; k < row.outputs; ++k) {
-          const KeyStat& st = task.tally->stats[task.slot][k][task.ordinal];
-          for (bool extended : {false, true}) {
-            if (extended && !HasExtended(slot, row, k)) continue;
-            const double start = extended ? st.worst_ext_at : st.worst_at;
-            const Climb c = Refine(key, {start}, [&](double x) {
-              std::array<double, 2> err{}, ext{};
-              ScoreOne(row, slot, x, index++, task.found, err, ext);
-              return extended ? ext[k] : err[k];
-            });
-            evaluations += c.evaluations;
-          }
+    scope.Set(path == PathLabel::k387 ? 3 : 2);
+    ParallelFor(threads, tasks.size(), [&](std::size_t i) {
+      Task& task = tasks[i];
+      const Row& row = *task.tally->row;
+      const Slot& slot = task.tally->slots[task.slot];
+      const Key key = KeyAt(task.ordinal);
+      // Indices after the key's own arguments, in the order evaluated.
+      std::uint64_t index = static_cast<std::uint64_t>(task.tally->stats[task.slot][0][task.ordinal].count);
+      for (int k = 0; k < row.outputs; ++k) {
+        const KeyStat& st = task.tally->stats[task.slot][k][task.ordinal];
+        for (bool extended : {false, true}) {
+          if (extended && !HasExtended(slot, row, k)) continue;
+          const double start = extended ? st.worst_ext_at : st.worst_at;
+          const Climb c = Refine(key, {start}, [&](double x) {
+            std::array<double, 2> err{}, ext{};
+            ScoreOne(row, slot, x, index++, task.found, err, ext);
+            return extended ? ext[k] : err[k];
+          });
+          evaluations += c.evaluations;
         }
       }
-    };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back(run);
-    run();
-    for (std::thread& t : pool) t.join();
+    });
     for (Task& task : tasks)
       for (int k = 0; k < task.tally->row->outputs; ++k)
         task.tally->stats[task.slot][k][task.ordinal].Merge(task.found[k]);
   }
-  kestral::CoprocessorType = saved;
   return evaluations;
 }
 

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <thread>
 
 #include "accuracy/known_exact.h"
 #include "accuracy/monotone.h"
+#include "accuracy/parallel_for.h"
 #include "accuracy/quad_value.h"
 #include "accuracy/series.h"
 #include "kestral/kestral.h"
@@ -653,19 +653,6 @@ void ScoreOne(const Row& row, const Slot& slot, double x, std::uint64_t index, s
 }
 
 namespace {
-
-// Runs f(i) for i in [0, n) on `threads` threads.
-template <class F>
-void ParallelFor(int threads, std::size_t n, F f) {
-  std::atomic<std::size_t> next{0};
-  auto run = [&] {
-    for (std::size_t i; (i = next++) < n;) f(i);
-  };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads && static_cast<std::size_t>(t) < n; ++t) pool.emplace_back(run);
-  run();
-  for (std::thread& t : pool) t.join();
-}
 
 struct Piece {
   Job part{nullptr, 0, 0, {}};

@@ -3,13 +3,12 @@
 #include <mpfr.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 #include "accuracy/horner_bound.h"
+#include "accuracy/parallel_for.h"
 #include "common/number_text.h"
 #include "kestral/kestral.h"
 #include "kestral/path_scope.h"
@@ -41,18 +40,6 @@ std::vector<Args> PolyRootExamples() {
 }
 
 namespace {
-
-template <class F>
-void ParallelFor(int threads, std::size_t n, F f) {
-  std::atomic<std::size_t> next{0};
-  auto run = [&] {
-    for (std::size_t i; (i = next++) < n;) f(i);
-  };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads && static_cast<std::size_t>(t) < n; ++t) pool.emplace_back(run);
-  run();
-  for (std::thread& t : pool) t.join();
-}
 
 bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 
