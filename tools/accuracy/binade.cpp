@@ -102,10 +102,15 @@ double NthIn(const Key& k, std::uint64_t i) {
   return std::bit_cast<double>(bits);
 }
 
+std::uint64_t DrawsFrom(const Key& k, std::size_t specials, long draws) {
+  if (DoublesIn(k) <= static_cast<std::uint64_t>(draws) + 4 + specials) return UINT64_MAX;
+  return 4 + specials;
+}
+
 std::vector<double> BinadeArguments(const Key& k, const std::vector<double>& specials, long draws, std::uint64_t seed) {
   const std::uint64_t n = DoublesIn(k);
   std::vector<double> out;
-  if (n <= static_cast<std::uint64_t>(draws) + 4 + specials.size()) {
+  if (DrawsFrom(k, specials.size(), draws) == UINT64_MAX) {
     for (std::uint64_t i = 0; i < n; ++i) out.push_back(NthIn(k, i));
     return out;
   }

@@ -45,5 +45,8 @@ double NthIn(const Key& k, std::uint64_t i);
 // from `seed`); for a smaller binade every double it holds; for zero and
 // infinity the one value; for NaN two quiet NaNs.
 std::vector<double> BinadeArguments(const Key& k, const std::vector<double>& specials, long draws, std::uint64_t seed);
+// The index among those arguments of the first random draw (UINT64_MAX for
+// a binade scored whole).
+std::uint64_t DrawsFrom(const Key& k, std::size_t specials, long draws);
 
 }  // namespace accuracy

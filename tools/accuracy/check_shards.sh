@@ -57,7 +57,9 @@ cmp single.md merged.md || fail "the merged sections differ from the single run'
 "$tool" --merge part-2.part part-0.part part-3.part part-1.part --csv reordered.csv >/dev/null
 cmp single.csv reordered.csv || fail "the merge depends on the order of its files"
 
-domain=(--domain --only CEIL,SIN --binade-count=2 --threads 2)
+# Enough draws per binade for the tails of the draws (33 kept) to reach
+# the allowance columns, which the merge must give back.
+domain=(--domain --only CEIL,SIN --binade-count=40 --threads 2)
 "$tool" "${domain[@]}" --csv domain.csv --svg domain-svg >/dev/null
 for f in 15-CEIL.svg 08-SIN.svg README.md; do [ -s "domain-svg/$f" ] || fail "no domain picture $f"; done
 if command -v xmllint >/dev/null; then xmllint --noout domain-svg/*.svg || fail "a domain picture is not well-formed"; fi
@@ -88,7 +90,7 @@ expect_usage "--shard without --csv" "needs --csv" "$tool" "${range[@]}" --shard
 
 "$tool" --exhaustive=float --float-range=3f7ff000:3f800000 --only SIN,SINCOS,FREXP --shard=1/4 --csv other-run.part
 "$tool" "${range[@]}" --shard=1/4 --seed 7 --csv other-seed.part
-"$tool" "${domain[@]}" --binade-count=3 --shard=1/3 --csv other-count.part
+"$tool" "${domain[@]}" --binade-count=41 --shard=1/3 --csv other-count.part
 "$tool" "${range[@]}" --shard=1/2 --csv other-split.part
 head -n -1 part-3.part >cut.part
 expect_input "different runs" "part-0.part.*other-run.part|other-run.part.*part-0.part" \
@@ -113,6 +115,14 @@ sed 's/^seed .*/seed 0x1ffffffff/' part-3.part >bad-seed.part
 for bad in bad-id bad-stat bad-seed; do
   expect_input "$bad" "$bad.part:[0-9]+: malformed line" \
     "$tool" --merge part-0.part part-1.part part-2.part $bad.part --csv out.csv
+done
+# A tail whose errors are out of order, or more than it drew.
+grep -q '^tail ' domain-1.part || fail "no tail line in a domain part"
+sed '0,/^tail /s/^\(tail [^ ]* [^ ]* [^ ]* [^ ]* [^ ]*\) \([^ ]*\) \([^ ]*\)/\1 \3 \2/' domain-1.part >bad-tail.part
+sed '0,/^tail /s/^\(tail [^ ]* [^ ]* [^ ]* [^ ]*\) [^ ]*/\1 1/' domain-1.part >bad-drawn.part
+for bad in bad-tail bad-drawn; do
+  expect_input "$bad" "$bad.part:[0-9]+: malformed line" \
+    "$tool" --merge domain-0.part $bad.part domain-2.part --csv out.csv
 done
 expect_usage "--merge with no files" "needs the partial files" "$tool" --merge --csv out.csv
 

@@ -225,8 +225,10 @@ std::function<bool(Job&)> DomainJobs(const std::vector<const Row*>& rows, const 
     job.row = st->rows[st->row];
     job.ordinal = o;
     job.first = 0;
-    job.args = BinadeArguments(KeyAt(o), it == st->specials[st->row].end() ? none : it->second, st->id.draws,
+    const std::vector<double>& specials = it == st->specials[st->row].end() ? none : it->second;
+    job.args = BinadeArguments(KeyAt(o), specials, st->id.draws,
                                (static_cast<std::uint64_t>(st->id.seed) << 32) ^ 0x5A5A5A5Aull);
+    job.draws_from = DrawsFrom(KeyAt(o), specials.size(), st->id.draws);
     return true;
   };
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "accuracy/outputs.h"
 #include "accuracy/report.h"
@@ -39,29 +40,43 @@ const char* MaxKind(const Series& se, const Key& key, const KeyStat& st, const R
   return "search";
 }
 
-std::vector<double> ExtendedAllowances(const Series& se) {
+std::vector<double> ExtendedAllowances(const Series& se, const RunId& id) {
   const auto& keys = se.tally->stats[se.slot][se.output];
   std::vector<double> out(kKeys, -1);
   if (!se.extended) return out;
+  // What the key's draws (`pooled`: a run's) say of the key's whole set of
+  // doubles, where its maximum is not already its own.
+  auto estimate = [&](int ordinal, const Tail& pooled) {
+    const Key key = KeyAt(ordinal);
+    const KeyStat& st = keys[static_cast<std::size_t>(ordinal)];
+    if (std::string(MaxKind(se, key, st, id)) == "exact") return -1.0;
+    const double n = static_cast<double>(DoublesIn(key));
+    return std::max(TailEstimate(st.tail, n), TailEstimate(pooled, n));
+  };
   for (bool negative : {false, true}) {
     auto at = [&](int inner) { return negative ? kKeysPerSign - 1 - inner : kKeysPerSign + inner; };
     for (int inner = 0; inner < kKeysPerSign;) {
-      const KeyStat& st = keys[static_cast<std::size_t>(at(inner))];
+      const int o = at(inner);
+      const KeyStat& st = keys[static_cast<std::size_t>(o)];
       if (!st.count || Behaviour(st) != "accurate") {
-        out[static_cast<std::size_t>(at(inner))] = st.max_ext * (1 + kExtendedHeadroom);
+        out[static_cast<std::size_t>(o)] = std::max(st.max_ext * (1 + kExtendedHeadroom), estimate(o, Tail{}));
         ++inner;
         continue;
       }
-      // A run of consecutive accurate keys: its largest extended error.
+      // A run of consecutive accurate keys: its largest extended error, and
+      // the tail of all its draws.
       int end = inner;
       double top = -1;
+      Tail pooled;
       while (end < kKeysPerSign) {
         const KeyStat& k = keys[static_cast<std::size_t>(at(end))];
         if (!k.count || Behaviour(k) != "accurate") break;
         top = std::max(top, k.max_ext);
+        pooled.Merge(k.tail);
         ++end;
       }
-      for (int i = inner; i < end; ++i) out[static_cast<std::size_t>(at(i))] = top * (1 + kExtendedHeadroom);
+      for (int i = inner; i < end; ++i)
+        out[static_cast<std::size_t>(at(i))] = std::max(top * (1 + kExtendedHeadroom), estimate(at(i), pooled));
       inner = end;
     }
   }
@@ -78,7 +93,7 @@ std::string MapCsvText(const Tallies& tallies, const RunId& id) {
     std::fprintf(out, "%s\n", kMapCsvHeader);
     for (const Series& se : SeriesOf(tallies)) {
       const auto& keys = se.tally->stats[se.slot][se.output];
-      const std::vector<double> ext_allowance = ExtendedAllowances(se);
+      const std::vector<double> ext_allowance = ExtendedAllowances(se, id);
       for (int o = 0; o < kKeys; ++o) {
         const KeyStat& st = keys[o];
         if (!st.count) continue;

@@ -16,12 +16,15 @@ namespace accuracy {
 // max_kind: "exact" where the maximum is the key's own (every argument of
 // the key scored, or the shape of the error proves which arguments hold it,
 // see MaxKind), "search" where it is the largest the search found.
-// allowance_ulp_ext: the extended error an argument of the key may reach: in
-// a run of consecutive accurate keys of one sign (a line of the page), the
-// run's largest, since one computation serves them all; elsewhere the key's
-// own max_ulp_ext; either with kExtendedHeadroom more, as a figure of a
-// few thousand draws is a lower bound that another sample exceeds by a few
-// hundredths (the self-check measures how often, see the page).
+// allowance_ulp_ext: the extended error an argument of the key may reach,
+// the larger of two figures. One is measured: in a run of consecutive
+// accurate keys of one sign (a line of the page), the run's largest, since
+// one computation serves them all; elsewhere the key's own max_ulp_ext;
+// either with kExtendedHeadroom more. The other is estimated, for the keys
+// whose maximum is not exact: the largest error over every double of the
+// key that the tail of its random draws (and of the run's) gives
+// (TailEstimate), since a sample's maximum is a lower bound that a larger
+// sample exceeds.
 // allowance_ulp: where the result is an extended value rounded to a double,
 // the double-ulp error an argument may reach (hard to round: its exact value
 // within the extended error of a rounding boundary), max(max_ulp, 0.5 +
@@ -57,7 +60,7 @@ std::string MapCsvText(const Tallies& tallies, const RunId& id);
 const char* MaxKind(const Series& se, const Key& key, const KeyStat& st, const RunId& id);
 // The allowance_ulp_ext figure of every key (by ordinal), negative where it
 // does not apply; the allowance_ulp figure of a key from it.
-std::vector<double> ExtendedAllowances(const Series& se);
+std::vector<double> ExtendedAllowances(const Series& se, const RunId& id);
 double Allowance(const Series& se, const KeyStat& st, double allowance_ext);
 
 // What the results of a key were, for the page: "accurate", "NaN",

@@ -49,6 +49,7 @@ long MoreDraws(const RunId& id, const ScoreOptions& opt, Tallies& tallies) {
           // After every index of the key's own arguments and earlier rounds.
           job.first = static_cast<std::uint64_t>(round) << 40;
           job.args = BinadeArguments(KeyAt(o), {}, id.draws, seed);
+          job.draws_from = job.first + DrawsFrom(KeyAt(o), 0, id.draws);
           return true;
         },
         opt, extra, progress);

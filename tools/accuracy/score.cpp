@@ -33,6 +33,7 @@ void KeyStat::Merge(const KeyStat& later) {
     worst_ext_at = later.worst_ext_at;
   }
   over += later.over;
+  tail.Merge(later.tail);
   all_nan = all_nan && later.all_nan;
   all_inf = all_inf && later.all_inf;
   all_zero = all_zero && later.all_zero;
@@ -329,8 +330,17 @@ struct Opens {
 // Classifies argument i for every output against its maximum; false if
 // any is left open (then the oracle scores the argument). Otherwise the
 // arguments sure to take a place become the open ones.
+//
+// For a random draw (`drawn`), the extended errors are also the key's tail
+// sample (Tail), into `tail_err`: where one could enter it, the level must
+// know it to within TailPrecise.
+using TailErrors = std::array<std::array<double, 2>, 8>;  // [slot][output]
+
+bool TailPrecise(long double err, long double margin) { return margin <= err * 0x1p-10L + 0x1p-12L; }
+
 bool Decide(const Row& row, const std::vector<Slot>& slots, const std::vector<std::vector<Outputs>>& outs,
-            std::size_t i, const Record& rec, const std::array<Cheap, 2>& cheap, Opens& opens) {
+            std::size_t i, const Record& rec, const std::array<Cheap, 2>& cheap, Opens& opens, bool drawn,
+            TailErrors& tail_err) {
   std::array<std::array<std::array<bool, 2>, 2>, 8> takes{};
   if (slots.size() > takes.size()) return false;
   for (std::size_t s = 0; s < slots.size(); ++s) {
@@ -349,7 +359,9 @@ bool Decide(const Row& row, const std::vector<Slot>& slots, const std::vector<st
         CheapError(cheap[k], v, 64, err, margin);
         Verdict verdict = Classify(err - margin, FigureAtMost(err, margin), st.max_ext, opens.at[s][k][1], false);
         if (verdict == Verdict::kOpen) return false;
+        if (drawn && err + margin >= st.tail.Floor() && !TailPrecise(err, margin)) return false;
         takes[s][k][1] = verdict == Verdict::kTakes;
+        tail_err[s][k] = static_cast<double>(err);
       }
     }
   }
@@ -370,10 +382,11 @@ bool Decide(const Row& row, const std::vector<Slot>& slots, const std::vector<st
 // `pick` selects (all of them for an argument the oracle scores anyway).
 // With the self-check's limits (every output and format picked), the
 // arguments over them are counted.
+// A random draw's extended errors go into the tail (`drawn`).
 template <class Pick>
 void TakeExact(const Row& row, const std::vector<Slot>& slots, const Job& job,
                const std::vector<std::vector<Outputs>>& outs, std::size_t i, const std::array<oracle::Exact, 2>& exact,
-               Record& rec, Pick pick, const std::vector<std::array<Limit, 2>>* limits = nullptr) {
+               Record& rec, Pick pick, const std::vector<std::array<Limit, 2>>* limits = nullptr, bool drawn = false) {
   const double x = job.args[i];
   for (std::size_t s = 0; s < slots.size(); ++s) {
     for (int k = 0; k < row.outputs; ++k) {
@@ -392,6 +405,7 @@ void TakeExact(const Row& row, const std::vector<Slot>& slots, const Job& job,
           st.max_ext = ext;
           st.worst_ext_at = x;
         }
+        if (drawn && std::isfinite(ext)) st.tail.Add(ext);
       }
       if (limits && (err > (*limits)[s][k].ulp || ext > (*limits)[s][k].ext)) ++st.over;
     }
@@ -534,6 +548,7 @@ void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
   const std::vector<std::array<Limit, 2>>* checked = table ? &limits : nullptr;
   std::array<oracle::Exact, 2> exact;
   std::array<Cheap, 2> cheap;
+  TailErrors tail_err{};
   Opens opens;
   opens.at.assign(slots.size(), {});
   std::vector<bool> flat(job.args.size(), false);
@@ -548,6 +563,7 @@ void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
   for (std::size_t i = job.args.size(); i-- > 0;) {
     const double x = job.args[i];
     const std::uint64_t index = job.first + i;
+    const bool drawn = index >= job.draws_from;
     if (flat[i]) {
       for (std::size_t s = 0; s < slots.size(); ++s)
         for (int k = 0; k < row.outputs; ++k) Note(rec.stats[s][k], static_cast<double>(outs[s][i].v[k]), x);
@@ -558,7 +574,7 @@ void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
       for (std::size_t s = 0; s < slots.size(); ++s)
         for (int k = 0; k < row.outputs; ++k) Note(rec.stats[s][k], static_cast<double>(outs[s][i].v[k]), x);
       TakeExact(
-          row, slots, job, outs, i, exact, rec, [](std::size_t, int, int) { return true; }, checked);
+          row, slots, job, outs, i, exact, rec, [](std::size_t, int, int) { return true; }, checked, drawn);
       continue;
     }
     // Where the cheap value is the exact one and every result equals it,
@@ -569,7 +585,10 @@ void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
           KeyStat& st = rec.stats[s][k];
           Note(st, static_cast<double>(outs[s][i].v[k]), x);
           Take(st, 0, false, index, x);
-          if (HasExtended(slots[s], row, k)) st.max_ext = std::max(st.max_ext, 0.0);
+          if (HasExtended(slots[s], row, k)) {
+            st.max_ext = std::max(st.max_ext, 0.0);
+            if (drawn) st.tail.Add(0);
+          }
         }
       continue;
     }
@@ -586,7 +605,7 @@ void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
         if (!cheap[k].usable) need = true;
       }
       need = need || (checked && MightExceed(row, slots, outs, i, cheap, limits)) ||
-             !Decide(row, slots, outs, i, rec, cheap, opens);
+             !Decide(row, slots, outs, i, rec, cheap, opens, drawn, tail_err);
       if (!need) break;
     }
     for (std::size_t s = 0; s < slots.size(); ++s)
@@ -594,7 +613,7 @@ void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
     if (need) {
       row.exact(Args{x, 0, 0, {}}, exact);
       TakeExact(
-          row, slots, job, outs, i, exact, rec, [](std::size_t, int, int) { return true; }, checked);
+          row, slots, job, outs, i, exact, rec, [](std::size_t, int, int) { return true; }, checked, drawn);
       continue;
     }
     for (std::size_t s = 0; s < slots.size(); ++s) {
@@ -605,6 +624,7 @@ void Evaluate(const Row& row, const std::vector<Slot>& slots, const Job& job,
         KeyStat& st = rec.stats[s][k];
         if (!std::isfinite(static_cast<double>(v))) Take(st, INFINITY, true, index, x);
         if (HasExtended(slots[s], row, k) && !std::isfinite(v)) st.max_ext = INFINITY;
+        if (drawn && HasExtended(slots[s], row, k) && std::isfinite(v)) st.tail.Add(tail_err[s][k]);
       }
     }
   }
@@ -694,6 +714,7 @@ void Score(const std::function<bool(Job&)>& next, const ScoreOptions& opt, Talli
       p.part.row = job.row;
       p.part.ordinal = job.ordinal;
       p.part.first = job.first + at;
+      p.part.draws_from = job.draws_from;
       const std::size_t end = std::min(job.args.size(), at + kChunk);
       p.part.args.assign(job.args.begin() + static_cast<long>(at), job.args.begin() + static_cast<long>(end));
       at = end;

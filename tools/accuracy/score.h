@@ -29,6 +29,7 @@
 #include "accuracy/progress.h"
 #include "accuracy/rows.h"
 #include "accuracy/slots.h"
+#include "accuracy/tail.h"
 
 namespace accuracy {
 
@@ -43,6 +44,7 @@ struct KeyStat : Largest<double> {
   double max_ext = -1;      // extended ulps, where the output has them
   double worst_ext_at = 0;  // an argument of max_ext (where the refinement starts)
   long over = 0;            // arguments above the self-check's limits (Limit)
+  Tail tail;                // the largest extended errors of the key's random draws
   // What every result (as the double the caller stores) was: a NaN, an
   // infinity, zero, the argument itself, the same value as the first.
   bool all_nan = true, all_inf = true, all_zero = true, all_arg = true, all_same = true;
@@ -67,12 +69,15 @@ struct RowTally {
 using Tallies = std::map<int, RowTally>;  // by row number
 
 // Consecutive arguments of one row and key; `first` is the index of args[0]
-// within the key.
+// within the key. The arguments from index `draws_from` on (within the key)
+// are random draws, uniform over the key's doubles: their errors go into
+// KeyStat::tail too.
 struct Job {
   const Row* row;
   int ordinal;
   std::uint64_t first;
   std::vector<double> args;
+  std::uint64_t draws_from = UINT64_MAX;
 };
 
 // The self-check's figures for one series and key: an argument whose

@@ -111,6 +111,10 @@ long WriteSelfCheck(std::FILE* out, const RunId& id, const std::string& csv_path
                     const LimitTable& limits) {
   long over = 0, scored = 0;
   std::vector<std::string> lines;
+  // The nearest approach of a random draw to its extended limit: the margin
+  // the estimate of the tails had, where none went over.
+  double nearest = -1;
+  std::string nearest_at;
   for (const auto& [number, t] : tallies) {
     const auto lt = limits.find(number);
     for (std::size_t s = 0; s < t.slots.size(); ++s) {
@@ -119,6 +123,16 @@ long WriteSelfCheck(std::FILE* out, const RunId& id, const std::string& csv_path
         for (int o = 0; o < kKeys; ++o) {
           const KeyStat& st = t.stats[s][k][o];
           scored += st.count;
+          if (lt != limits.end() && !lt->second[s][k].empty() && st.tail.size) {
+            const double allowed = lt->second[s][k][static_cast<std::size_t>(o)].ext;
+            if (allowed > 0 && std::isfinite(allowed) && st.tail.top[0] / allowed > nearest) {
+              const Key key = KeyAt(o);
+              nearest = st.tail.top[0] / allowed;
+              nearest_at = SeriesName(*t.row, t.slots[s], k) + ", " + PathName(t.slots[s].path) + ", " + SignName(key) +
+                           " " + BinadeName(key) + ": " + tools::RoundTripDecimal(st.tail.top[0]) + " against " +
+                           tools::RoundTripDecimal(allowed);
+            }
+          }
           if (!st.over) continue;
           over += st.over;
           Limit l;
@@ -138,6 +152,9 @@ long WriteSelfCheck(std::FILE* out, const RunId& id, const std::string& csv_path
                "self-check against %s: seed 0x%08X, %ld draws per binade, %s: %ld of %ld library arguments above "
                "the published figures beyond the allowance\n",
                csv_path.c_str(), id.seed, id.draws, id.Describe().c_str(), over, scored);
+  if (nearest >= 0)
+    std::fprintf(out, "nearest to its extended allowance, of the random draws: %s (%.1f%% of it)\n", nearest_at.c_str(),
+                 100 * nearest);
   if (!lines.empty()) {
     std::fprintf(out,
                  "\n| function | path | sign | binade | over | max ulp | allowed | max ulp (ext) | allowed (ext) | "

@@ -20,7 +20,9 @@ namespace accuracy {
 
 namespace {
 
-constexpr const char* kMagic = "kestral-accuracy partial 1";
+// Version 2 added the tail lines; a version 1 file (none) still merges.
+constexpr const char* kMagic = "kestral-accuracy partial 2";
+constexpr const char* kMagicWithoutTails = "kestral-accuracy partial 1";
 
 std::string Bits(double v) {
   char buf[32];
@@ -63,7 +65,8 @@ std::string Read(const std::string& path, Partial& p) {
   if (std::filesystem::is_directory(path)) return path + ": " + std::strerror(EISDIR);
   p.path = path;
   std::string line;
-  if (!std::getline(in, line) || line != kMagic) return path + " is not a partial file of kestral-accuracy";
+  if (!std::getline(in, line) || (line != kMagic && line != kMagicWithoutTails))
+    return path + " is not a partial file of kestral-accuracy";
   bool ended = false;
   int lineno = 1;
   while (std::getline(in, line)) {
@@ -128,6 +131,26 @@ std::string Read(const std::string& path, Partial& p) {
       s.all_arg = flags & 8;
       s.all_same = flags & 16;
       t->second.stats[slot][output][ordinal] = s;
+    } else if (tag == "tail") {
+      int number = 0, slot = 0, output = 0, ordinal = 0;
+      unsigned long long drawn = 0;
+      std::string drawn_text;
+      f >> number >> slot >> output >> ordinal >> drawn_text;
+      auto t = p.tallies.find(number);
+      if (!f || t == p.tallies.end() || slot < 0 || static_cast<std::size_t>(slot) >= t->second.slots.size() ||
+          output < 0 || output >= t->second.row->outputs || ordinal < 0 || ordinal >= kKeys ||
+          !Unsigned(drawn_text, 10, drawn))
+        return bad();
+      Tail tail;
+      for (std::string v; f >> v;) {
+        double e = 0;
+        if (tail.size == kTailKept + 1 || !FromBits(v, e) || !(e >= 0) || (tail.size && e > tail.top[tail.size - 1]))
+          return bad();
+        tail.top[static_cast<std::size_t>(tail.size++)] = e;
+      }
+      if (drawn < static_cast<unsigned long long>(tail.size)) return bad();
+      tail.drawn = drawn;
+      t->second.stats[slot][output][ordinal].tail = tail;
     } else if (tag == "end") {
       ended = true;
     } else {
@@ -162,6 +185,11 @@ std::string WritePartial(const std::string& path, const RunId& id, const Tallies
                          tools::HexFloat(st.max).c_str(), static_cast<unsigned long long>(st.worst),
                          Bits(st.worst_at).c_str(), tools::HexFloat(st.max_ext).c_str(), st.nonfinite, flags,
                          Bits(st.first).c_str());
+            if (!st.tail.drawn) continue;
+            std::fprintf(out, "tail %d %zu %d %d %llu", number, s, k, o,
+                         static_cast<unsigned long long>(st.tail.drawn));
+            for (int i = 0; i < st.tail.size; ++i) std::fprintf(out, " %s", Bits(st.tail.top[i]).c_str());
+            std::fprintf(out, "\n");
           }
     }
     std::fprintf(out, "end\n");
