@@ -49,7 +49,7 @@ const char kHelp[] =
     "                  cheap bound leaves the maximum open (same figures, slower)\n"
     "  --no-refine     no local refinement around the map's worst arguments\n"
     "  --self-check=CSV  with --domain: count the arguments whose errors exceed the\n"
-    "                  figures of that map (its allowance_ulp, max_ulp_ext) and\n"
+    "                  figures of that map (its allowance_ulp, allowance_ulp_ext) and\n"
     "                  exit with status 1 if there are any\n"
     "  --points        the arguments whose results are specified, on both paths\n"
     "  --two-argument  the maps of ArcTangent, FMOD, HYPOT, LDEXP and POLY: per key\n"
