@@ -10,9 +10,8 @@ NaN) with their figures. Every line is recomputed from the CSV of its mode
 (domain: DOMAIN_CSV, exhaustive=float: FLOAT_CSV): the arguments scored, the
 largest errors, the non-finite count and the worst argument must be the
 CSV's, a line that says "accurate" must hold for every key it covers, and a
-function's lines must cover every key of the CSV once. The domain CSV must
-have the exact columns (the last two, max_kind and allowance_ulp, may be
-missing from an older float CSV) and every key of every series. One figure
+function's lines must cover every key of the CSV once. Both CSVs must have
+the map's exact columns, and the domain CSV every key of every series. One figure
 per set of arguments: where a line of the page's results table (a
 one-argument function, a path, a region) has its worst argument in a binade
 of the map, the map's figure for that binade is at least the line's, for
@@ -46,11 +45,9 @@ def read_csv(path, errors):
     with open(path, newline="") as f:
         reader = csv.reader(f)
         header = next(reader, None)
-        if header not in (HEADER, HEADER + EXTRA[:2], HEADER + EXTRA):
+        if header != HEADER + EXTRA:
             errors.append("%s: columns %s, want %s" % (path, header, HEADER + EXTRA))
             return rows
-        if header != HEADER + EXTRA and path.endswith("accuracy-domain.csv"):
-            errors.append("%s: columns %s, want %s" % (path, header, HEADER + EXTRA))
         for line in reader:
             rec = dict(zip(HEADER, line))
             rows.setdefault((rec["function"], rec["path"]), {})[(rec["sign"], rec["binade"])] = rec
