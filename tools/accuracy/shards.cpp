@@ -59,6 +59,16 @@ const Row* RowNumbered(int number) {
   return nullptr;
 }
 
+// The statistic a line names by row, slot, output and key, or null where
+// the partial file's rows have none such.
+KeyStat* StatOf(Partial& p, int number, int slot, int output, int ordinal) {
+  auto t = p.tallies.find(number);
+  if (t == p.tallies.end() || slot < 0 || static_cast<std::size_t>(slot) >= t->second.slots.size() || output < 0 ||
+      output >= t->second.row->outputs || ordinal < 0 || ordinal >= kKeys)
+    return nullptr;
+  return &t->second.stats[slot][output][ordinal];
+}
+
 std::string Read(const std::string& path, Partial& p) {
   std::ifstream in(path);
   if (!in) return path + ": " + std::strerror(errno);
@@ -116,10 +126,8 @@ std::string Read(const std::string& path, Partial& p) {
       KeyStat s;
       f >> number >> slot >> output >> ordinal >> s.count >> max >> s.worst >> worst_at >> max_ext >> s.nonfinite >>
           flags >> first;
-      auto t = p.tallies.find(number);
-      if (!f || t == p.tallies.end() || slot < 0 || static_cast<std::size_t>(slot) >= t->second.slots.size() ||
-          output < 0 || output >= t->second.row->outputs || ordinal < 0 || ordinal >= kKeys)
-        return bad();
+      KeyStat* at = f ? StatOf(p, number, slot, output, ordinal) : nullptr;
+      if (!at) return bad();
       char* end = nullptr;
       s.max = std::strtod(max.c_str(), &end);
       if (max.empty() || *end) return bad();
@@ -130,17 +138,14 @@ std::string Read(const std::string& path, Partial& p) {
       s.all_zero = flags & 4;
       s.all_arg = flags & 8;
       s.all_same = flags & 16;
-      t->second.stats[slot][output][ordinal] = s;
+      *at = s;
     } else if (tag == "tail") {
       int number = 0, slot = 0, output = 0, ordinal = 0;
       unsigned long long drawn = 0;
       std::string drawn_text;
       f >> number >> slot >> output >> ordinal >> drawn_text;
-      auto t = p.tallies.find(number);
-      if (!f || t == p.tallies.end() || slot < 0 || static_cast<std::size_t>(slot) >= t->second.slots.size() ||
-          output < 0 || output >= t->second.row->outputs || ordinal < 0 || ordinal >= kKeys ||
-          !Unsigned(drawn_text, 10, drawn))
-        return bad();
+      KeyStat* at = f ? StatOf(p, number, slot, output, ordinal) : nullptr;
+      if (!at || !Unsigned(drawn_text, 10, drawn)) return bad();
       Tail tail;
       for (std::string v; f >> v;) {
         double e = 0;
@@ -150,7 +155,7 @@ std::string Read(const std::string& path, Partial& p) {
       }
       if (drawn < static_cast<unsigned long long>(tail.size)) return bad();
       tail.drawn = drawn;
-      t->second.stats[slot][output][ordinal].tail = tail;
+      at->tail = tail;
     } else if (tag == "end") {
       ended = true;
     } else {
