@@ -27,8 +27,8 @@ long MoreDraws(const RunId& id, const ScoreOptions& opt, Tallies& tallies) {
   std::vector<std::pair<int, int>> keys;
   for (auto& [number, t] : tallies)
     for (int o = 0; o < kKeys; ++o) {
-      if (KeyAt(o).cls != KeyClass::kBinade || DoublesIn(KeyAt(o)) <= static_cast<std::uint64_t>(id.draws) + 4)
-        continue;
+      // Binades scored whole have nothing more to draw.
+      if (KeyAt(o).cls != KeyClass::kBinade || DrawsFrom(KeyAt(o), 0, id.draws) == UINT64_MAX) continue;
       const double m = LibraryMax(t, o);
       if (m > 1 && std::isfinite(m)) keys.emplace_back(number, o);
     }
